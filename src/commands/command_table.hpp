@@ -1,0 +1,45 @@
+#pragma once
+// The command surface: name -> handler(json args) -> Result<json>. A name that
+// is not in the table is refused with an error that names it.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/events.hpp"
+#include "commands/shared_state.hpp"
+#include "common/result.hpp"
+
+namespace zandori::commands {
+
+struct Context {
+    EventEmitter& events;
+    const SharedState& state;
+};
+
+using Handler = std::function<Result<nlohmann::json>(const nlohmann::json& args, Context& context)>;
+
+enum class RunsOn {
+    main_thread,  // short, synchronous work between window events
+    worker,       // long work on a thread of its own; the call resolves when it ends
+};
+
+struct Command {
+    RunsOn runs_on;
+    Handler handler;
+};
+
+class CommandTable {
+public:
+    void add(std::string name, RunsOn runs_on, Handler handler);
+    const Command* find(std::string_view name) const;
+
+private:
+    std::map<std::string, Command, std::less<>> commands_;
+};
+
+std::string unknown_command_text(std::string_view name);
+
+}  // namespace zandori::commands

@@ -1,0 +1,32 @@
+#include <filesystem>
+
+#include "commands/args.hpp"
+#include "commands/launcher_commands.hpp"
+#include "platform/platform.hpp"
+#include "registry/registry.hpp"
+
+namespace zandori::commands {
+
+Result<nlohmann::json> launch_tool(const nlohmann::json& args, Context&) {
+    auto slug = Args("launch_tool", args).required_string("slug");
+    if (!slug) return Error{slug.error()};
+
+    auto registry = registry::load_registry();
+    auto record = registry.find(*slug);
+    auto name = registry::executable_name(*slug, record == registry.end() ? nullptr : &record->second);
+    if (!name) return fail("Unknown tool \"" + *slug + "\"");
+
+    auto dir = registry::install_dir(*slug);
+    if (!dir) return Error{dir.error()};
+
+    auto program = *dir / *name;
+    std::error_code ec;
+    if (!std::filesystem::exists(program, ec)) return fail("\"" + *slug + "\" is not installed yet.");
+
+    if (auto started = platform::spawn_detached(program, {}, *dir); !started) {
+        return fail("Could not launch \"" + *slug + "\": " + started.error());
+    }
+    return nlohmann::json(nullptr);
+}
+
+}  // namespace zandori::commands

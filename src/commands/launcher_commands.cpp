@@ -1,0 +1,10 @@
+#include "commands/launcher_commands.hpp"
+
+namespace zandori::commands {
+
+void register_launcher_commands(CommandTable& table) {
+    table.add("tool_installed_version", RunsOn::main_thread, tool_installed_version);
+    table.add("launch_tool", RunsOn::main_thread, launch_tool);
+}
+
+}  // namespace zandori::commands

@@ -1,0 +1,12 @@
+#pragma once
+#include "commands/command_table.hpp"
+
+namespace zandori::commands {
+
+// The launcher's own commands, open to the page without a grant.
+void register_launcher_commands(CommandTable& table);
+
+Result<nlohmann::json> tool_installed_version(const nlohmann::json& args, Context& context);
+Result<nlohmann::json> launch_tool(const nlohmann::json& args, Context& context);
+
+}  // namespace zandori::commands

@@ -1,0 +1,139 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/platform.hpp"
+
+extern char** environ;
+
+namespace zandori::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<fs::path> xdg_data_home() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+        return fs::path(xdg);
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return fail("neither XDG_DATA_HOME nor HOME is set");
+    return fs::path(home) / ".local" / "share";
+}
+
+std::vector<char*> argv_of(const fs::path& program, const std::vector<std::string>& args,
+                           std::vector<std::string>& storage) {
+    storage.clear();
+    storage.push_back(program.string());
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts a child through posix_spawn, whose exec failure comes back as an error
+// number instead of a child that dies silently. Answers 0 or that number.
+int spawn(const fs::path& program, const std::vector<std::string>& args,
+          const fs::path* working_dir, bool new_session, pid_t& pid) {
+    std::vector<std::string> storage;
+    auto argv = argv_of(program, args, storage);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (new_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (working_dir) posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
+    int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return rc;
+}
+
+}  // namespace
+
+Result<fs::path> roaming_data_dir() { return xdg_data_home(); }
+
+Result<fs::path> local_data_dir() { return xdg_data_home(); }
+
+fs::path temp_dir() {
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return fs::path(tmp);
+    return "/tmp";
+}
+
+std::string os_error_text(int code) {
+    char buffer[256];
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    return std::string(text) + " (os error " + std::to_string(code) + ")";
+}
+
+Result<void> spawn_detached(const fs::path& program, const std::vector<std::string>& args,
+                            const fs::path& working_dir) {
+    // An intermediate child spawns the program and exits at once; the program is
+    // re-parented to init, so it outlives us and never lingers as our zombie.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return fail(os_error_text(errno));
+    pid_t middle = fork();
+    if (middle < 0) {
+        int err = errno;
+        close(report[0]);
+        close(report[1]);
+        return fail(os_error_text(err));
+    }
+    if (middle == 0) {
+        close(report[0]);
+        pid_t child = 0;
+        int err = spawn(program, args, &working_dir, true, child);
+        ssize_t ignored = write(report[1], &err, sizeof err);
+        (void)ignored;
+        _exit(0);
+    }
+    close(report[1]);
+    int err = 0;
+    ssize_t got = read(report[0], &err, sizeof err);
+    close(report[0]);
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got != sizeof err) return fail(os_error_text(ECHILD));
+    if (err != 0) return fail(os_error_text(err));
+    return {};
+}
+
+Result<std::uint32_t> run_and_wait(const fs::path& program, const std::vector<std::string>& args) {
+    pid_t pid = 0;
+    if (int err = spawn(program, args, nullptr, false, pid); err != 0) return fail(os_error_text(err));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return fail(os_error_text(errno));
+    }
+    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    // Killed by a signal: report it the way a shell does, 128 + signal.
+    return static_cast<std::uint32_t>(128 + WTERMSIG(status));
+}
+
+Result<void> open_url(const std::string& url) {
+    return spawn_detached("/usr/bin/xdg-open", {url}, temp_dir());
+}
+
+Result<void> reveal_in_folder(const fs::path& file) {
+    return spawn_detached("/usr/bin/xdg-open", {file.parent_path().string()}, temp_dir());
+}
+
+Result<void> restart_self() {
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> parts;
+    for (std::string part; std::getline(cmdline, part, '\0');) parts.push_back(part);
+    std::vector<char*> argv;
+    for (auto& p : parts) argv.push_back(p.data());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    return fail(os_error_text(errno));
+}
+
+}  // namespace zandori::platform
