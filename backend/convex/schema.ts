@@ -1,0 +1,66 @@
+import { defineSchema, defineTable } from "convex/server";
+import { v } from "convex/values";
+
+export const programKind = v.union(v.literal("tool"), v.literal("game"));
+export const programStatus = v.union(v.literal("live"), v.literal("soon"));
+export const launcherChannel = v.union(v.literal("stable"), v.literal("dev"));
+export const platformPackage = v.object({ url: v.string(), signature: v.string() });
+
+export default defineSchema({
+  programs: defineTable({
+    slug: v.string(),
+    name: v.string(),
+    kind: programKind,
+    status: programStatus,
+    devUnlock: v.boolean(),
+  }).index("by_slug", ["slug"]),
+
+  toolVersions: defineTable({
+    productSlug: v.string(),
+    version: v.string(),
+    releaseNotes: v.string(),
+    url: v.string(),
+    entrypoint: v.optional(v.string()),
+    archiveType: v.optional(v.string()),
+    sha256: v.string(),
+    publishedAt: v.number(),
+  }).index("by_product", ["productSlug", "publishedAt"]),
+
+  // Keyed by the verified e-mail claim so that the admin route can mark a
+  // tester before or after the account exists.
+  devTesters: defineTable({ email: v.string() }).index("by_email", ["email"]),
+
+  statusBanner: defineTable({
+    severity: v.string(),
+    message: v.string(),
+    version: v.number(),
+    active: v.boolean(),
+  }),
+
+  telemetryEvents: defineTable({
+    userSubject: v.string(),
+    severity: v.string(),
+    area: v.string(),
+    code: v.string(),
+    message: v.string(),
+    slug: v.optional(v.string()),
+    launcherVersion: v.optional(v.string()),
+    platform: v.optional(v.string()),
+    context: v.optional(v.string()),
+  }).index("by_user", ["userSubject"]),
+
+  launcherReleases: defineTable({
+    channel: launcherChannel,
+    version: v.string(),
+    notes: v.optional(v.string()),
+    pub_date: v.optional(v.string()),
+    platforms: v.record(v.string(), platformPackage),
+  }).index("by_channel", ["channel"]),
+
+  emailOutbox: defineTable({
+    to: v.string(),
+    subject: v.string(),
+    url: v.string(),
+    delivered: v.boolean(),
+  }).index("by_delivered", ["delivered"]),
+});
