@@ -1,0 +1,143 @@
+import assert from "node:assert/strict";
+import { before, test } from "node:test";
+import { verifyChannelToken } from "../convex/lib/channelToken.ts";
+import { player, seededRuntime, SHA, tester } from "./support.mjs";
+
+let rt;
+before(async () => {
+  rt = await seededRuntime();
+  await rt.runInternal("mutation", "devTesters:setDevTester", { email: "tester@example.com", devTester: true });
+  await rt.runInternal("mutation", "programs:upsert", {
+    slug: "locked", name: "Locked", kind: "game", status: "soon", devUnlock: false,
+  });
+  const release = (slug, version, extra = {}) =>
+    rt.runInternal("mutation", "toolVersions:publish", {
+      productSlug: slug, version, releaseNotes: `notes ${version}`,
+      url: `http://127.0.0.1/${slug}-${version}`, sha256: SHA, ...extra,
+    });
+  await release("keyjam", "1.0.0", { archiveType: "nsis" });
+  await release("keyjam", "1.1.0", { archiveType: "nsis", entrypoint: "keyjam.exe" });
+  await release("goo-arena", "0.9.0", { archiveType: "zip", entrypoint: "bin/goo-arena" });
+  await release("gearshift", "0.1.0", { archiveType: "zip", entrypoint: "gearshift" });
+  await release("locked", "0.0.1", { archiveType: "zip", entrypoint: "locked" });
+});
+
+const call = async (path, args, identity) => (await rt.callPublic(path, args, identity)).result;
+
+test("getInstallTarget answers unreleased programs only to dev testers", async () => {
+  const rows = [
+    // slug, identity, expected version or null
+    ["keyjam", undefined, "1.1.0"],
+    ["keyjam", player, "1.1.0"],
+    ["goo-arena", player, "0.9.0"],
+    ["crowd-quiz", player, null], // live, nothing released yet
+    ["gearshift", undefined, null],
+    ["gearshift", player, null],
+    ["gearshift", tester, "0.1.0"],
+    ["gearshift", { ...tester, emailVerified: false }, null],
+    ["locked", tester, null], // not unlocked for testers
+    ["no-such-program", tester, null],
+  ];
+  for (const [slug, identity, expected] of rows) {
+    const target = await call("toolVersions:getInstallTarget", { slug }, identity);
+    assert.equal(target?.version ?? null, expected, `${slug} for ${identity?.subject ?? "nobody"}`);
+  }
+  assert.deepEqual(await call("toolVersions:getInstallTarget", { slug: "goo-arena" }, player), {
+    version: "0.9.0", url: "http://127.0.0.1/goo-arena-0.9.0",
+    entrypoint: "bin/goo-arena", archiveType: "zip", sha256: SHA,
+  });
+});
+
+test("getPublicLatest shows the newest release of live programs only", async () => {
+  assert.deepEqual(await call("toolVersions:getPublicLatest", { productSlug: "keyjam" }),
+    { version: "1.1.0", releaseNotes: "notes 1.1.0" });
+  assert.equal(await call("toolVersions:getPublicLatest", { productSlug: "gearshift" }, tester), null);
+  assert.equal(await call("toolVersions:getPublicLatest", { productSlug: "crowd-quiz" }), null);
+});
+
+test("amIDevTester follows the verified e-mail, case-insensitively", async () => {
+  assert.equal(await call("devTesters:amIDevTester", {}), false);
+  assert.equal(await call("devTesters:amIDevTester", {}, player), false);
+  assert.equal(await call("devTesters:amIDevTester", {}, tester), true);
+  assert.equal(await call("devTesters:amIDevTester", {}, { ...tester, email: undefined }), false);
+});
+
+test("issueLauncherChannelToken: refused signed out, empty for players, a verifiable expiring token for testers", async () => {
+  await assert.rejects(call("devTesters:issueLauncherChannelToken", {}), /UNAUTHENTICATED/);
+  assert.deepEqual(await call("devTesters:issueLauncherChannelToken", {}, player), { token: null, expiresAt: null });
+  const { token, expiresAt } = await call("devTesters:issueLauncherChannelToken", {}, tester);
+  assert.equal(await verifyChannelToken(token, Date.now()), "dev");
+  assert.equal(await verifyChannelToken(token, expiresAt + 1000), null);
+  const [header, payload, signature] = token.split(".");
+  const flipped = signature[0] === "A" ? "B" + signature.slice(1) : "A" + signature.slice(1);
+  assert.equal(await verifyChannelToken(`${header}.${payload}.${flipped}`, Date.now()), null);
+  const unsigned = `${Buffer.from('{"alg":"none"}').toString("base64url")}.${payload}.`;
+  assert.equal(await verifyChannelToken(unsigned, Date.now()), null);
+});
+
+test("recordEvent needs an identity and caps field sizes", async () => {
+  const event = { severity: "warning", area: "update", code: "update_check_failed", message: "boom" };
+  await assert.rejects(call("telemetry:recordEvent", event), /UNAUTHENTICATED/);
+  const oversized = [
+    { message: "m".repeat(601) },
+    { context: "c".repeat(2001) },
+    { code: "c".repeat(129) },
+    { slug: "s".repeat(65) },
+  ];
+  for (const extra of oversized) {
+    await assert.rejects(call("telemetry:recordEvent", { ...event, ...extra }, player), /FIELD_TOO_LONG/,
+      Object.keys(extra)[0]);
+  }
+  await call("telemetry:recordEvent", { ...event, message: "m".repeat(600), slug: "keyjam", context: "{}" }, player);
+  const stored = await rt.t.run((ctx) => ctx.db.query("telemetryEvents").collect());
+  assert.equal(stored.length, 1);
+  assert.equal(stored[0].userSubject, player.subject);
+  assert.equal(stored[0].slug, "keyjam");
+});
+
+test("arguments of the wrong type are refused by the validators", async () => {
+  const rows = [
+    ["toolVersions:getPublicLatest", { productSlug: 1 }],
+    ["toolVersions:getPublicLatest", {}],
+    ["toolVersions:getInstallTarget", { slug: null }],
+    ["toolVersions:getInstallTarget", { slug: "keyjam", extra: 1 }],
+    ["devTesters:amIDevTester", { unexpected: true }],
+    ["statusBanner:getStatusBanner", { version: 1 }],
+    ["telemetry:recordEvent", { severity: "warning", area: "a", code: "c" }],
+    ["telemetry:recordEvent", { severity: "warning", area: "a", code: "c", message: "m", context: { a: 1 } }],
+  ];
+  for (const [path, args] of rows) {
+    await assert.rejects(call(path, args, player), /Validator error/, `${path} ${JSON.stringify(args)}`);
+  }
+});
+
+test("internal and unknown functions cannot be called by clients", async () => {
+  for (const path of ["devTesters:setDevTester", "statusBanner:setStatusBanner", "emails:enqueue",
+    "launcherReleases:publish", "nope:nothing", "toolVersions:missing", "../schema:default"]) {
+    await assert.rejects(rt.callPublic(path, {}, tester), /Could not find public function/, path);
+  }
+});
+
+test("status banner: each change is a new version, clearing withdraws it", async () => {
+  assert.equal(await call("statusBanner:getStatusBanner", {}), null);
+  await rt.runInternal("mutation", "statusBanner:setStatusBanner", { severity: "warning", message: "Maintenance" });
+  const first = await call("statusBanner:getStatusBanner", {});
+  await rt.runInternal("mutation", "statusBanner:setStatusBanner", { severity: "critical", message: "Outage" });
+  const second = await call("statusBanner:getStatusBanner", {});
+  assert.equal(first.message, "Maintenance");
+  assert.deepEqual(second, { severity: "critical", message: "Outage", version: first.version + 1 });
+  await rt.runInternal("mutation", "statusBanner:clearStatusBanner", {});
+  assert.equal(await call("statusBanner:getStatusBanner", {}), null);
+});
+
+test("publishing refuses releases the launcher could not install", async () => {
+  const base = { productSlug: "keyjam", version: "2.0.0", releaseNotes: "", url: "http://x/y", sha256: SHA };
+  const rows = [
+    [{ productSlug: "ghost" }, /Unknown program/],
+    [{ sha256: "XYZ" }, /sha256/],
+    [{ archiveType: "zip" }, /entrypoint/],
+  ];
+  for (const [change, error] of rows) {
+    await assert.rejects(rt.runInternal("mutation", "toolVersions:publish", { ...base, ...change }), error);
+  }
+});
