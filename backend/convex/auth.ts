@@ -15,6 +15,13 @@ function websiteUrl(): string {
   return process.env.WEBSITE_URL ?? `${process.env.CONVEX_SITE_URL}`;
 }
 
+async function sendMail(ctx: GenericCtx<DataModel>, mail: { to: string; subject: string; url: string }) {
+  if (!("runMutation" in ctx)) {
+    throw new Error("Mail can only be sent from an action");
+  }
+  await ctx.runMutation(internal.emails.enqueue, mail);
+}
+
 export const createAuth = (ctx: GenericCtx<DataModel>) =>
   betterAuth({
     baseURL: process.env.CONVEX_SITE_URL,
@@ -25,20 +32,20 @@ export const createAuth = (ctx: GenericCtx<DataModel>) =>
       enabled: true,
       requireEmailVerification: true,
       minPasswordLength: 8,
+      // A sign-up for a taken address answers like a fresh one, so the form
+      // cannot be used to find out who has an account; the owner is told.
+      onExistingUserSignUp: async ({ user }) =>
+        await sendMail(ctx, {
+          to: user.email,
+          subject: "Someone tried to create a Zandori account with your e-mail",
+          url: `${websiteUrl()}/account`,
+        }),
     },
     emailVerification: {
       sendOnSignUp: true,
       sendOnSignIn: true,
-      sendVerificationEmail: async ({ user, url }) => {
-        if (!("runMutation" in ctx)) {
-          throw new Error("Confirmation mail can only be sent from an action");
-        }
-        await ctx.runMutation(internal.emails.enqueue, {
-          to: user.email,
-          subject: "Confirm your Zandori account",
-          url,
-        });
-      },
+      sendVerificationEmail: async ({ user, url }) =>
+        await sendMail(ctx, { to: user.email, subject: "Confirm your Zandori account", url }),
     },
     plugins: [convex({ authConfig }), crossDomain({ siteUrl: websiteUrl() })],
   });

@@ -1,0 +1,39 @@
+#!/usr/bin/env node
+// Runs the local backend: `node dev/host.mjs [--data DIR] [--cloud-port N]
+// [--site-port N] [--packages DIR] [--allow-origin ORIGIN]...`
+import { parseArgs } from "node:util";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { register } from "tsx/esm/api";
+
+register();
+const { DEFAULTS, startHost } = await import("./start.mjs");
+
+const backendDir = join(dirname(fileURLToPath(import.meta.url)), "..");
+const { values } = parseArgs({
+  options: {
+    data: { type: "string", default: process.env.ZANDORI_BACKEND_DATA ?? join(backendDir, ".data") },
+    "cloud-port": { type: "string", default: String(DEFAULTS.cloudPort) },
+    "site-port": { type: "string", default: String(DEFAULTS.sitePort) },
+    packages: { type: "string", default: process.env.ZANDORI_PACKAGES_DIR ?? join(backendDir, "..", "build", "samples", "packages") },
+    "allow-origin": { type: "string", multiple: true, default: DEFAULTS.allowedOrigins },
+  },
+});
+
+const host = await startHost({
+  dataDir: values.data,
+  cloudPort: Number(values["cloud-port"]),
+  sitePort: Number(values["site-port"]),
+  packagesDir: values.packages,
+  allowedOrigins: values["allow-origin"],
+});
+console.log(`[backend] deployment address   ${host.cloudUrl}`);
+console.log(`[backend] HTTP-actions address ${host.siteUrl}`);
+console.log(`[backend] data folder          ${host.dataDir}`);
+
+for (const signal of ["SIGINT", "SIGTERM"]) {
+  process.once(signal, async () => {
+    await host.close();
+    process.exit(0);
+  });
+}

@@ -1,0 +1,69 @@
+// Brings up the local deployment: data folder and secrets, the site server
+// (its address is the auth issuer, so it is bound first), the functions, the
+// seed, then the deployment address.
+import { mkdirSync } from "node:fs";
+import { createServer } from "node:http";
+import { resolve } from "node:path";
+import { createCloudServer } from "./cloud.mjs";
+import { Deployment } from "./deployment.mjs";
+import { listen } from "./http-util.mjs";
+import { createVerifier } from "./identity.mjs";
+import { Outbox } from "./outbox.mjs";
+import { createRuntime } from "./runtime.mjs";
+import { loadOrCreateSecrets } from "./secrets.mjs";
+import { seed } from "./seed.mjs";
+import { siteHandler } from "./site.mjs";
+import { Store } from "./store.mjs";
+
+export const DEFAULTS = {
+  cloudPort: 3210,
+  sitePort: 3211,
+  allowedOrigins: ["zandori://localhost"],
+};
+
+export async function startHost(options) {
+  const log = options.log ?? ((line) => console.log(`[backend] ${line}`));
+  const dataDir = resolve(options.dataDir);
+  mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  const packagesDir = options.packagesDir ? resolve(options.packagesDir) : null;
+
+  // Nothing knows this address before the host prints it, so the request
+  // handler can be attached once the functions are loaded.
+  const site = createServer();
+  const sitePort = await listen(site, options.sitePort ?? DEFAULTS.sitePort);
+  const siteUrl = `http://127.0.0.1:${sitePort}`;
+
+  Object.assign(process.env, loadOrCreateSecrets(dataDir), { CONVEX_SITE_URL: siteUrl });
+  const runtime = await createRuntime();
+  const store = new Store(dataDir);
+  const saved = store.load();
+  if (saved) runtime.restore(saved);
+  const deployment = new Deployment({ runtime, store, outbox: new Outbox(dataDir, log), log });
+  site.on("request", siteHandler({ deployment, packagesDir, log }));
+
+  await seed(deployment, { packagesDir, siteUrl, log });
+  const verify = await createVerifier();
+  const cloud = createCloudServer({
+    deployment,
+    verify,
+    allowedOrigins: options.allowedOrigins ?? DEFAULTS.allowedOrigins,
+    log,
+  });
+  const cloudPort = await listen(cloud, options.cloudPort ?? DEFAULTS.cloudPort);
+  const cloudUrl = `http://127.0.0.1:${cloudPort}`;
+  process.env.CONVEX_CLOUD_URL = cloudUrl;
+
+  return {
+    cloudUrl,
+    siteUrl,
+    dataDir,
+    async close() {
+      cloud.closeAll();
+      for (const session of deployment.sessions) session.close();
+      await Promise.all([cloud, site].map((server) => new Promise((done) => {
+        server.close(() => done());
+        server.closeAllConnections?.();
+      })));
+    },
+  };
+}
