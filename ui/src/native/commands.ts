@@ -1,0 +1,58 @@
+import { invokeRaw, listenRaw, type NativeEvent, type Unlisten } from './bridge';
+
+export type InstallPhase = 'download' | 'install' | 'done';
+
+export interface InstallProgress {
+  slug: string;
+  phase: InstallPhase;
+  downloaded: number;
+  total: number;
+  bps: number;
+}
+
+export interface InstallArgs {
+  slug: string;
+  version: string;
+  url: string;
+  entrypoint?: string;
+  archiveType?: string;
+  sha256?: string;
+}
+
+/** Every native operation the interface calls, with its arguments and answer. */
+export interface Commands {
+  tool_installed_version: { args: { slug: string }; result: string | null };
+  install_tool: { args: InstallArgs; result: null };
+  launch_tool: { args: { slug: string }; result: null };
+  running_games: { args: Record<string, never>; result: string[] };
+  'app.version': { args: Record<string, never>; result: string };
+  'window.minimize': { args: Record<string, never>; result: null };
+  'window.close': { args: Record<string, never>; result: null };
+  'window.destroy': { args: Record<string, never>; result: null };
+  'window.start_dragging': { args: Record<string, never>; result: null };
+  'window.set_close_guard': { args: { enabled: boolean }; result: null };
+  'opener.open_url': { args: { url: string }; result: null };
+  'process.exit': { args: { code: number }; result: null };
+  'process.restart': { args: Record<string, never>; result: null };
+  'updater.check': { args: { headers?: [string, string][] }; result: unknown };
+}
+
+export interface Events {
+  'install-progress': InstallProgress;
+  'close-requested': Record<string, never>;
+}
+
+/** Outside the launcher the call is skipped and resolves undefined. */
+export function invoke<K extends keyof Commands>(
+  command: K,
+  ...args: Commands[K]['args'] extends Record<string, never> ? [] : [Commands[K]['args']]
+): Promise<Commands[K]['result'] | undefined> {
+  return invokeRaw(command, args[0] ?? {}) as Promise<Commands[K]['result'] | undefined>;
+}
+
+export function listen<K extends keyof Events>(
+  event: K,
+  handler: (event: NativeEvent<Events[K]>) => void,
+): Unlisten {
+  return listenRaw(event, handler);
+}

@@ -1,0 +1,27 @@
+import type { ReactNode } from 'react';
+
+import { texts } from '../../i18n/catalogue';
+import type { UpdateState } from '../update/UpdaterProvider';
+
+/** Holds the views back while the start-up check runs or an update installs. */
+export function BootGate({ update, children }: { update: UpdateState; children: ReactNode }) {
+  if (update.boot === 'ready' && !update.installing) return <>{children}</>;
+  const downloading = update.boot === 'updating' || update.installing;
+  const percent = Math.max(0, Math.min(100, update.percent));
+  return (
+    <div className="boot-gate" aria-live="polite">
+      <img className="boot-logo" src="/zandori_logo.svg" alt="Zandori" draggable={false} />
+      {!downloading && <div className="spinner" role="progressbar" aria-label={texts.update.checking} />}
+      <div className="boot-line">{downloading ? texts.update.downloading : texts.update.checking}</div>
+      {downloading && (
+        <>
+          <div className="boot-bar" role="progressbar" aria-valuenow={percent} aria-valuemin={0} aria-valuemax={100}>
+            <div className="boot-bar-fill" style={{ width: `${percent}%` }} />
+          </div>
+          <div className="boot-percent">{percent}%</div>
+          <div className="boot-note">{texts.update.mandatoryNote}</div>
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,34 @@
+import type { ReactNode } from 'react';
+
+import { useNavigation } from './viewState';
+
+export interface Views {
+  program(slug: string): ReactNode;
+  all(): ReactNode;
+  settings(): ReactNode;
+}
+
+export function MainArea({ views }: { views: Views }) {
+  const { view } = useNavigation();
+  switch (view.kind) {
+    case 'settings':
+      return (
+        <main className="main" data-view="settings">
+          {views.settings()}
+        </main>
+      );
+    case 'all':
+      return (
+        <main className="main" data-view="all">
+          {views.all()}
+        </main>
+      );
+    case 'detail':
+      // Keyed by slug: a program page never carries state over to another program.
+      return (
+        <main key={view.slug} className="main" data-view="detail" data-slug={view.slug}>
+          {views.program(view.slug)}
+        </main>
+      );
+  }
+}

@@ -1,0 +1,54 @@
+import type { ReactNode } from 'react';
+
+import { useSignInSession } from '../../backend/session';
+import { useUpdater } from '../update/UpdaterProvider';
+import { BootGate } from './BootGate';
+import { CloseGuardDialog } from './CloseGuardDialog';
+import { useCloseGuard } from './closeGuard';
+import { useLoginDialog } from './loginDialog';
+import { MainArea, type Views } from './MainArea';
+import { Rail } from './Rail';
+import { TitleBar } from './TitleBar';
+
+/** Where the views of the other screens plug into the frame. */
+export interface Slots {
+  views: Views;
+  account?: ReactNode;
+  banner?: ReactNode;
+  railIcons?: ReactNode;
+  loginDialog?: ReactNode;
+}
+
+function Body({ views, railIcons }: Pick<Slots, 'views' | 'railIcons'>) {
+  const { pending } = useSignInSession();
+  if (pending) {
+    return (
+      <div className="body-pending">
+        <div className="spinner" />
+      </div>
+    );
+  }
+  return (
+    <div className="body">
+      <Rail icons={railIcons} />
+      <MainArea views={views} />
+    </div>
+  );
+}
+
+export function Shell({ views, account, banner, railIcons, loginDialog }: Slots) {
+  const guard = useCloseGuard();
+  const update = useUpdater();
+  const login = useLoginDialog();
+  return (
+    <div className="shell">
+      <CloseGuardDialog guard={guard} />
+      <TitleBar account={account} />
+      {banner}
+      <BootGate update={update}>
+        <Body views={views} railIcons={railIcons} />
+      </BootGate>
+      {login.open && loginDialog}
+    </div>
+  );
+}

@@ -1,0 +1,42 @@
+import type { MouseEvent, ReactNode } from 'react';
+
+import { texts } from '../../i18n/catalogue';
+import { minimizeWindow, requestClose, startDragging } from '../../native/window';
+import { useUpdater } from '../update/UpdaterProvider';
+import { CloseIcon, MinimizeIcon } from './icons';
+
+// The native side starts a move from the press it is handling, so dragging
+// must be asked for on mousedown, and only outside the right-hand controls.
+function onBarMouseDown(event: MouseEvent<HTMLElement>) {
+  if (event.button !== 0) return;
+  if ((event.target as Element).closest('.titlebar-right')) return;
+  startDragging();
+}
+
+export function TitleBar({ account }: { account?: ReactNode }) {
+  const update = useUpdater();
+  const showPill = update.available !== null && !update.installing;
+  return (
+    <header className="titlebar" onMouseDown={onBarMouseDown}>
+      <div className="titlebar-left">
+        <img className="titlebar-logo" src="/zandori_logo.svg" alt="Zandori" draggable={false} />
+        <span className="titlebar-label">LAUNCHER</span>
+      </div>
+      <div className="titlebar-right">
+        {showPill && (
+          <button className="update-pill" onClick={update.installNow}>
+            <span className="update-pill-dot" />
+            {texts.update.available}
+          </button>
+        )}
+        {account}
+        <button className="window-button" title="Minimize" aria-label="Minimize" onClick={minimizeWindow}>
+          <MinimizeIcon />
+        </button>
+        <button className="window-button window-close" title="Close" aria-label="Close" onClick={requestClose}>
+          <CloseIcon />
+        </button>
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,61 @@
+import { useCallback, useEffect, useState } from 'react';
+
+import { inLauncher, logFailure } from '../../native/bridge';
+import { invoke, listen } from '../../native/commands';
+import { destroyWindow, minimizeWindow, setCloseGuard } from '../../native/window';
+
+/** The games registered with the relay; a failing call counts as none. */
+export async function runningGames(): Promise<string[]> {
+  try {
+    const games = await invoke('running_games');
+    return Array.isArray(games) ? games.filter((g): g is string => typeof g === 'string') : [];
+  } catch (error) {
+    logFailure('running_games failed:', error);
+    return [];
+  }
+}
+
+export interface CloseGuard {
+  /** The games to name in the dialog, or null while it is hidden. */
+  running: string[] | null;
+  cancel(): void;
+  minimize(): void;
+  confirm(): void;
+}
+
+/**
+ * While mounted inside the launcher, every close request of the window comes
+ * here instead of closing it; the games are asked anew each time, so the
+ * dialog always names the current ones.
+ */
+export function useCloseGuard(): CloseGuard {
+  const [running, setRunning] = useState<string[] | null>(null);
+
+  useEffect(() => {
+    if (!inLauncher()) return;
+    let mounted = true;
+    const unlisten = listen('close-requested', async () => {
+      const games = await runningGames();
+      if (!mounted) return;
+      if (games.length === 0) destroyWindow();
+      else setRunning(games);
+    });
+    setCloseGuard(true);
+    return () => {
+      mounted = false;
+      unlisten();
+      setCloseGuard(false);
+    };
+  }, []);
+
+  const cancel = useCallback(() => setRunning(null), []);
+  const minimize = useCallback(() => {
+    setRunning(null);
+    minimizeWindow();
+  }, []);
+  const confirm = useCallback(() => {
+    setRunning(null);
+    destroyWindow();
+  }, []);
+  return { running, cancel, minimize, confirm };
+}
