@@ -4,6 +4,7 @@
 // header is shared between Linux and Windows.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,8 @@ Result<void> reveal_in_folder(const std::filesystem::path& file);
 // Replaces the running process with a fresh start of the same executable and
 // the same arguments. Returns only on failure.
 Result<void> restart_self();
+
+// Runs `work` on a new thread with a stack of `stack_bytes` and waits for it.
+Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work);
 
 }  // namespace zandori::platform

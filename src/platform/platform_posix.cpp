@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +135,26 @@ Result<void> restart_self() {
     argv.push_back(nullptr);
     execv("/proc/self/exe", argv.data());
     return fail(os_error_text(errno));
+}
+
+Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int rc = pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t thread;
+    if (rc == 0) {
+        rc = pthread_create(
+            &thread, &attr,
+            [](void* arg) -> void* {
+                (*static_cast<const std::function<void()>*>(arg))();
+                return nullptr;
+            },
+            const_cast<std::function<void()>*>(&work));
+    }
+    pthread_attr_destroy(&attr);
+    if (rc != 0) return fail(os_error_text(rc));
+    pthread_join(thread, nullptr);
+    return {};
 }
 
 }  // namespace zandori::platform

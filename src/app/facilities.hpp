@@ -1,0 +1,12 @@
+#pragma once
+#include "commands/command_table.hpp"
+
+namespace zandori::app {
+
+// URL opener: open a URL with the system, reveal a file in its folder.
+void register_opener(commands::CommandTable& table);
+
+// Process control: exit, restart.
+void register_process_control(commands::CommandTable& table);
+
+}  // namespace zandori::app

@@ -1,0 +1,12 @@
+#pragma once
+#include "commands/command_table.hpp"
+#include "commands/shared_state.hpp"
+#include "common/result.hpp"
+
+namespace zandori::app {
+
+// Runs once on the main thread before the page's first command: registers the
+// self-updater and starts the webhook relay, whose handle goes into shared state.
+Result<void> setup_step(SharedState& state, commands::CommandTable& table);
+
+}  // namespace zandori::app

@@ -1,0 +1,11 @@
+#pragma once
+#include "shell/shell.hpp"
+
+namespace zandori::app {
+
+// The launcher's start-up, in order: configuration and file table, logging,
+// URL opener, process control, commands, window, setup step, event loop.
+// Answers the process exit code.
+int start(const shell::Options& options);
+
+}  // namespace zandori::app

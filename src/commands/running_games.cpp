@@ -1,0 +1,15 @@
+#include <webhook_relay/relay.hpp>
+
+#include "commands/launcher_commands.hpp"
+
+namespace zandori::commands {
+
+Result<nlohmann::json> running_games(const nlohmann::json&, Context& context) {
+    nlohmann::json slugs = nlohmann::json::array();
+    if (const auto* relay = context.state.get<webhook_relay::RelayHandle>()) {
+        for (auto& slug : relay->registered_slugs()) slugs.push_back(std::move(slug));
+    }
+    return slugs;
+}
+
+}  // namespace zandori::commands

@@ -1,0 +1,24 @@
+#pragma once
+// Carries one call from the page to its handler and its answer back, on the
+// main thread or on a worker of its own, whichever the command asks for.
+#include <functional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command_table.hpp"
+
+namespace zandori::shell {
+
+using Reply = std::function<void(const Result<nlohmann::json>& answer)>;
+using PostToMain = std::function<void(std::function<void()>)>;
+
+// `message` is the page's JSON text {"name": ..., "args": {...}}. `reply` is
+// always called exactly once, on the main thread.
+void dispatch(const commands::CommandTable& table, commands::Context& context, std::string_view message,
+              Reply reply, const PostToMain& post_to_main);
+
+// The text the page's promise receives: {"value": ...} or {"error": "..."}.
+std::string reply_text(const Result<nlohmann::json>& answer);
+
+}  // namespace zandori::shell

@@ -1,0 +1,280 @@
+// The window shell on Linux: GTK 3 + WebKitGTK 4.1.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "app/config.hpp"
+#include "logging/log.hpp"
+#include "platform/platform.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/dispatch.hpp"
+#include "shell/shell.hpp"
+
+namespace zandori::shell {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* handler_name = "zandori";
+
+void post_to_main(std::function<void()> work) {
+    auto* task = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+struct Press {
+    gint button = 0;
+    gint x_root = 0;
+    gint y_root = 0;
+    guint32 time = 0;
+};
+
+class GtkShell : public EventEmitter {
+public:
+    GtkShell(std::span<const embedded::File> files, commands::CommandTable& table)
+        : files_(files), table_(table), context_{*this, state_} {}
+
+    Result<void> run(const WindowConfig& config, const SetupHook& setup, const Options& options) {
+        if (!gtk_init_check(nullptr, nullptr)) return fail("could not open a display");
+        auto web_context = create_web_context(options);
+        if (!web_context) return Error{web_context.error()};
+        build_window(config, *web_context, options);
+        add_window_operations();
+        webkit_web_view_load_uri(web_view_, (std::string(origin) + "/" + config.start_page).c_str());
+        if (auto done = setup(state_, table_); !done) return done;
+        gtk_main();
+        return {};
+    }
+
+    void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+        auto script = dispatch_event_script(event, payload.dump(-1, ' ', false, json::error_handler_t::replace));
+        post_to_main([this, script = std::move(script)] {
+            if (!web_view_ || !page_is_ours()) return;
+            webkit_web_view_evaluate_javascript(web_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr);
+        });
+    }
+
+private:
+    bool page_is_ours() const {
+        const char* uri = webkit_web_view_get_uri(web_view_);
+        return uri && std::string_view(uri).starts_with(std::string(origin) + "/");
+    }
+
+    Result<WebKitWebContext*> create_web_context(const Options& options) {
+        // Cookies and local storage live under the launcher's own data folder,
+        // so a sign-in and the interface's settings survive a restart.
+        auto local = platform::local_data_dir();
+        if (!local) return fail("no web view data dir: " + local.error());
+        auto base = *local / config::app_identifier / "webview";
+        WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+            "base-data-directory", (base / "data").c_str(), "base-cache-directory", (base / "cache").c_str(), nullptr);
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                                     (base / "cookies.sqlite").c_str(),
+                                                     WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+        webkit_security_manager_register_uri_scheme_as_secure(security, std::string(scheme).c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(scheme).c_str());
+        webkit_web_context_register_uri_scheme(
+            web_context, std::string(scheme).c_str(),
+            [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkShell*>(self)->serve(request); },
+            this, nullptr);
+
+        if (options.automation) {
+            webkit_web_context_set_automation_allowed(web_context, TRUE);
+            g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
+        }
+        return web_context;
+    }
+
+    void serve(WebKitURISchemeRequest* request) {
+        GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+        std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+        std::string path = uri ? g_uri_get_path(uri) : "";
+        if (uri) g_uri_unref(uri);
+        if (!path.empty() && path.front() == '/') path.erase(0, 1);
+        if (path.empty()) path = std::string(config::start_page);
+
+        const embedded::File* file = host == "localhost" ? embedded::find(files_, path) : nullptr;
+        auto bytes = file ? embedded::decompress(*file) : std::nullopt;
+        if (!bytes) {
+            GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path.c_str());
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        auto size = static_cast<gint64>(bytes->size());
+        auto* kept = new std::string(std::move(*bytes));
+        GBytes* body = g_bytes_new_with_free_func(kept->data(), kept->size(),
+                                                  [](gpointer p) { delete static_cast<std::string*>(p); }, kept);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+        g_bytes_unref(body);
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+        webkit_uri_scheme_response_set_content_type(response, std::string(embedded::mime_type(path)).c_str());
+        webkit_uri_scheme_response_set_status(response, 200, nullptr);
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+    }
+
+    void build_window(const WindowConfig& config, WebKitWebContext* web_context, const Options& options) {
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        const gchar* ours[] = {nullptr, nullptr};
+        std::string pattern = std::string(origin) + "/*";
+        ours[0] = pattern.c_str();
+        auto script_text = bridge_script("window.webkit.messageHandlers.zandori.postMessage(text)");
+        WebKitUserScript* script =
+            webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ours, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+        g_signal_connect(content, "script-message-with-reply-received::zandori", G_CALLBACK(on_message), this);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
+
+        web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                                 "user-content-manager", content, "is-controlled-by-automation",
+                                                 options.automation ? TRUE : FALSE, nullptr));
+        g_object_unref(content);
+        g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_press), this);
+        g_signal_connect(web_view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event) {
+                             if (event == WEBKIT_LOAD_FINISHED) {
+                                 logging::info("zandori::shell", std::string("page loaded: ") +
+                                                                     webkit_web_view_get_uri(view));
+                             }
+                         }), nullptr);
+        g_signal_connect(web_view_, "close", G_CALLBACK(+[](WebKitWebView*, GtkShell* self) {
+                             gtk_widget_destroy(self->window_);
+                         }), this);
+
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+        gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+        gtk_widget_set_size_request(GTK_WIDGET(web_view_), config.width, config.height);
+        gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+        gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+        gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+        g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+        g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, GtkShell* self) {
+                             self->web_view_ = nullptr;
+                             gtk_main_quit();
+                         }), this);
+        gtk_widget_show_all(window_);
+        gtk_window_present(GTK_WINDOW(window_));
+    }
+
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               GtkShell* self) {
+        // Native operations answer only the launcher's own page, never a page
+        // from elsewhere that the web view was navigated to.
+        if (!self->page_is_ours()) {
+            webkit_script_message_reply_return_error_message(reply, "native access is refused to this page");
+            return TRUE;
+        }
+        char* text = jsc_value_to_string(value);
+        std::string message = text ? text : "";
+        g_free(text);
+        JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+        webkit_script_message_reply_ref(reply);
+        dispatch(
+            self->table_, self->context_, message,
+            [reply, js](const Result<json>& answer) {
+                JSCValue* result = jsc_value_new_string(js, reply_text(answer).c_str());
+                webkit_script_message_reply_return_value(reply, result);
+                g_object_unref(result);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(js);
+            },
+            post_to_main);
+        return TRUE;
+    }
+
+    static gboolean on_press(GtkWidget*, GdkEventButton* event, GtkShell* self) {
+        self->last_press_ = {static_cast<gint>(event->button), static_cast<gint>(event->x_root),
+                             static_cast<gint>(event->y_root), event->time};
+        return FALSE;
+    }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, GtkShell* self) {
+        // While the interface guards closing, a close request is its to decide;
+        // it answers with window.destroy when the window may go.
+        if (self->close_guarded_ && self->web_view_ && self->page_is_ours()) {
+            self->emit("close-requested", nlohmann::ordered_json::object());
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, GtkShell* self) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, std::string(config::product_name).c_str());
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, GtkShell* s) {
+                             return s->web_view_;
+                         }), self);
+        g_signal_connect(session, "will-close", G_CALLBACK(+[](WebKitAutomationSession*, GtkShell* s) {
+                             if (s->web_view_) gtk_widget_destroy(s->window_);
+                         }), self);
+    }
+
+    void add_window_operations() {
+        using commands::RunsOn;
+        auto on_window = [this](auto action) {
+            return [this, action](const json&, commands::Context&) -> Result<json> {
+                if (web_view_) action();
+                return json(nullptr);
+            };
+        };
+        table_.add("app.version", RunsOn::main_thread,
+                   [](const json&, commands::Context&) -> Result<json> { return json(config::app_version); });
+        table_.add("window.minimize", RunsOn::main_thread,
+                   on_window([this] { gtk_window_iconify(GTK_WINDOW(window_)); }));
+        table_.add("window.close", RunsOn::main_thread, on_window([this] { gtk_window_close(GTK_WINDOW(window_)); }));
+        table_.add("window.destroy", RunsOn::main_thread, on_window([this] { gtk_widget_destroy(window_); }));
+        table_.add("window.start_dragging", RunsOn::main_thread, on_window([this] {
+                       gtk_window_begin_move_drag(GTK_WINDOW(window_), last_press_.button ? last_press_.button : 1,
+                                                  last_press_.x_root, last_press_.y_root, last_press_.time);
+                   }));
+        table_.add("window.set_close_guard", RunsOn::main_thread,
+                   [this](const json& args, commands::Context&) -> Result<json> {
+                       auto guarded = args.is_object() ? args.find("enabled") : args.end();
+                       if (!args.is_object() || guarded == args.end() || !guarded->is_boolean()) {
+                           return fail("invalid args `enabled` for command `window.set_close_guard`: expected a boolean");
+                       }
+                       close_guarded_ = guarded->get<bool>();
+                       return json(nullptr);
+                   });
+    }
+
+    std::span<const embedded::File> files_;
+    commands::CommandTable& table_;
+    SharedState state_;
+    commands::Context context_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* web_view_ = nullptr;
+    Press last_press_;
+    bool close_guarded_ = false;
+};
+
+}  // namespace
+
+Result<void> run(const WindowConfig& window, std::span<const embedded::File> files, commands::CommandTable& table,
+                 const SetupHook& setup, const Options& options) {
+    // Lives until the process ends: detached workers may still answer through it.
+    auto* shell = new GtkShell(files, table);
+    return shell->run(window, setup, options);
+}
+
+}  // namespace zandori::shell

@@ -1,0 +1,43 @@
+#pragma once
+// THE platform seam for the window: one frameless main window hosting the web
+// view, the embedded files served from memory under the start page's origin,
+// named commands from the page, events to the page, and the setup hook.
+// gtk_shell.cpp implements it on Linux; a Win32 + WebView2 file will on Windows.
+#include <functional>
+#include <span>
+#include <string>
+
+#include "commands/command_table.hpp"
+#include "commands/shared_state.hpp"
+#include "common/result.hpp"
+#include "embedded/embedded_files.hpp"
+
+namespace zandori::shell {
+
+// The page's origin: the custom scheme registered as secure and CORS-enabled.
+inline constexpr std::string_view scheme = "zandori";
+inline constexpr std::string_view origin = "zandori://localhost";
+
+struct WindowConfig {
+    std::string title;
+    int width = 0;   // logical pixels
+    int height = 0;
+    std::string start_page;  // path inside the embedded files
+};
+
+struct Options {
+    // Lets WebKitWebDriver drive the window; never on in a normal start.
+    bool automation = false;
+};
+
+// Runs once on the main thread after the window exists and before the page's
+// first command is served; a failure ends start-up.
+using SetupHook = std::function<Result<void>(SharedState& state, commands::CommandTable& table)>;
+
+// Builds the window and runs the event loop until the window is gone. The
+// shell adds its own window operations to `table`; everything the page may
+// call is in the table, and any other name is refused.
+Result<void> run(const WindowConfig& window, std::span<const embedded::File> files,
+                 commands::CommandTable& table, const SetupHook& setup, const Options& options);
+
+}  // namespace zandori::shell

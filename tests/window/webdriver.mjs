@@ -1,0 +1,86 @@
+// A small W3C WebDriver client for WebKitWebDriver driving the real launcher
+// window. Each session gets its own data folders, so tests never touch the
+// user's installs.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, writeFileSync, mkdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const launcherBinary = process.env.ZANDORI_LAUNCHER ?? join(repoRoot, 'build/src/zandori');
+export const artifactsDir = join(repoRoot, 'artifacts');
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function waitForDriver(base) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      const response = await fetch(`${base}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+export async function startLauncher({ prepare } = {}) {
+  const dataHome = mkdtempSync(join(tmpdir(), 'zandori-window-'));
+  prepare?.(dataHome);
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  const base = `http://127.0.0.1:${port}`;
+  await waitForDriver(base);
+
+  const call = async (method, path, body) => {
+    const response = await fetch(`${base}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+
+  const session = await call('POST', '/session', {
+    capabilities: {
+      alwaysMatch: {
+        browserName: 'Zandori',
+        'webkitgtk:browserOptions': { binary: launcherBinary, args: ['--automation'] },
+      },
+    },
+  });
+  const id = session.sessionId;
+  return {
+    dataHome,
+    // Runs `body` in the page as an async function and answers what it returns.
+    run: (body, args = []) => call('POST', `/session/${id}/execute/sync`, { script: body, args }),
+    windowRect: () => call('GET', `/session/${id}/window/rect`),
+    screenshot: () => call('GET', `/session/${id}/screenshot`),
+    async stop() {
+      await call('DELETE', `/session/${id}`).catch(() => {});
+      driver.kill();
+    },
+  };
+}
+
+export function writeFile(path, text) {
+  mkdirSync(dirname(path), { recursive: true });
+  writeFileSync(path, text);
+}
