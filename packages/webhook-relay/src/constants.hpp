@@ -1,0 +1,20 @@
+#pragma once
+// The relay's fixed numbers. None of them is a setting: games and the tools
+// that send webhooks are built against exactly these.
+#include <chrono>
+#include <cstddef>
+
+namespace webhook_relay {
+
+inline constexpr std::size_t WORKER_COUNT = 24;
+inline constexpr std::size_t REQUEST_QUEUE_CAPACITY = 2048;
+inline constexpr std::uint64_t SHED_LOG_EVERY = 100;
+
+inline constexpr std::chrono::seconds SWEEP_INTERVAL{10};
+inline constexpr std::chrono::seconds ENTRY_LIFETIME{30};
+
+inline constexpr std::chrono::milliseconds FORWARD_CONNECT_TIMEOUT{250};
+inline constexpr std::chrono::milliseconds FORWARD_TIMEOUT{250};
+inline constexpr long FORWARD_IDLE_CONNECTIONS = 24;
+
+}  // namespace webhook_relay

@@ -1,0 +1,13 @@
+#pragma once
+#include <string_view>
+
+#include "answer.hpp"
+#include "relay_context.hpp"
+
+namespace webhook_relay {
+
+// Delivers the body to the game named in the url and answers for the game:
+// the sender learns whether the game took the webhook.
+Answer forward_webhook(const RelayContext& context, std::string_view url, std::string_view body);
+
+}  // namespace webhook_relay

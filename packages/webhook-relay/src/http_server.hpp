@@ -1,0 +1,24 @@
+#pragma once
+// The relay's server thread: binds the listening socket, starts the workers
+// and turns incoming HTTP requests into queued requests. The only place
+// that knows about sockets.
+#include <cstdint>
+#include <functional>
+
+#include "log_line.hpp"
+#include "relay_context.hpp"
+
+namespace webhook_relay {
+
+struct ServerSettings {
+    std::uint16_t port;
+    LogLine log;
+    // Told the bound port once listening (tests ask for port 0).
+    std::function<void(std::uint16_t)> on_listening;
+};
+
+// Runs on the server thread for the life of the process; returns only when
+// the port cannot be bound or the workers cannot be started.
+void run_server(RelayContext context, ServerSettings settings);
+
+}  // namespace webhook_relay

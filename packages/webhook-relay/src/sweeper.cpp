@@ -1,0 +1,18 @@
+#include "sweeper.hpp"
+
+#include <thread>
+
+#include "constants.hpp"
+
+namespace webhook_relay {
+
+void start_expiry_sweeper(std::shared_ptr<GameRegistry> registry) {
+    std::thread([registry = std::move(registry)] {
+        for (;;) {
+            std::this_thread::sleep_for(SWEEP_INTERVAL);
+            registry->sweep();
+        }
+    }).detach();
+}
+
+}  // namespace webhook_relay

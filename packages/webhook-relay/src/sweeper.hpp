@@ -1,0 +1,12 @@
+#pragma once
+#include <memory>
+
+#include "game_registry.hpp"
+
+namespace webhook_relay {
+
+// Detached for the life of the process; it runs even when the port could
+// not be bound, over a registry that nothing can fill.
+void start_expiry_sweeper(std::shared_ptr<GameRegistry> registry);
+
+}  // namespace webhook_relay

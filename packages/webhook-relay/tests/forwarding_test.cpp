@@ -1,0 +1,162 @@
+// Forwarding through the real relay and its real HTTP client to a game
+// listening on loopback.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "http_probe.hpp"
+#include "loopback_game.hpp"
+#include "relay_under_test.hpp"
+#include "webhook_relay/relay.hpp"
+
+namespace relay_test {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+std::uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::vector<std::string> names_of(const ReceivedRequest& request) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : request.headers) names.push_back(name);
+    return names;
+}
+
+TEST(Forwarding, DeliversBodyAsPostToTheGamesPortThroughThePublicEntryPoint) {
+    LoopbackGame game({.status = 200, .body = "game's own answer"});
+    const std::uint16_t relay_port = free_port();
+    const auto handle = webhook_relay::start_relay({.port = relay_port});
+    // start_relay does not wait for the socket; retry until it listens.
+    int registered = 0;
+    for (int attempt = 0; attempt < 100 && registered != 200; ++attempt) {
+        try {
+            registered = register_over_http(relay_port, "keyjam", game.port());
+        } catch (const std::runtime_error&) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    ASSERT_EQ(registered, 200);
+    EXPECT_THAT(handle.registered_slugs(), ElementsAre("keyjam"));
+
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(relay_port) + "\r\n";
+    const auto answer = round_trip(relay_port, request("PUT", "/webhook/keyjam/gift?user=a", R"({"gift":"rose"})",
+                                                     host + "X-Sender: tool\r\nContent-Type: text/plain\r\n"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "ok");
+
+    const auto received = game.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[0].target, "/webhook/gift?user=a");
+    EXPECT_EQ(received[0].body, R"({"gift":"rose"})");
+    std::vector<std::string> content_types;
+    for (const auto& [name, value] : received[0].headers) {
+        if (name == "Content-Type") content_types.push_back(value);
+    }
+    EXPECT_THAT(content_types, ElementsAre("application/json"));
+    EXPECT_THAT(names_of(received[0]), Not(Contains("X-Sender")));
+}
+
+TEST(Forwarding, EventPathIsPassedOnUnchanged) {
+    LoopbackGame game({.status = 204});
+    const auto relay = start_test_relay();
+    ASSERT_EQ(register_over_http(relay.port, "keyjam", game.port()), 200);
+
+    for (const char* url : {"/webhook/keyjam/a/b", "/webhook/keyjam/a/../b", "/webhook/keyjam/x%20y#frag"}) {
+        SCOPED_TRACE(url);
+        const auto answer = round_trip(relay.port, request("GET", url));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+    }
+    const auto received = game.received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].target, "/webhook/a/b");
+    EXPECT_EQ(received[1].target, "/webhook/a/../b");
+    EXPECT_EQ(received[2].target, "/webhook/x%20y#frag");
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[0].body, "");
+}
+
+TEST(Forwarding, FailedDeliveryAnswers502AndDropsTheGame) {
+    struct Row {
+        const char* name;
+        std::optional<GameBehaviour> game;  // nothing: a port where no one listens
+    };
+    const Row rows[] = {
+        {"game answers 404", GameBehaviour{.status = 404}},
+        {"game answers 500", GameBehaviour{.status = 500}},
+        {"game answers after 300 ms", GameBehaviour{.status = 200, .delay = 300ms}},
+        {"game never answers", GameBehaviour{.answers = false}},
+        {"port closed", std::nullopt},
+    };
+    const auto relay = start_test_relay();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<LoopbackGame> game;
+        if (row.game) game.emplace(*row.game);
+        const std::uint16_t game_port = game ? game->port() : free_port();
+        ASSERT_EQ(register_over_http(relay.port, "keyjam", game_port), 200);
+
+        const auto failed = round_trip(relay.port, request("POST", "/webhook/keyjam/gift", "{}"));
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, 502);
+        EXPECT_EQ(failed->body, "game not reachable");
+        EXPECT_THAT(relay.handle.registered_slugs(), Not(Contains("keyjam")));
+
+        const auto refused = round_trip(relay.port, request("POST", "/webhook/keyjam/gift", "{}"));
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 404);
+        EXPECT_EQ(refused->body, "no running game \"keyjam\"");
+        if (game) {
+            EXPECT_EQ(game->received().size(), 1u);
+        }
+    }
+}
+
+TEST(Forwarding, ManyConcurrentWebhooksAllReachTheGame) {
+    LoopbackGame game({.status = 200});
+    const auto relay = start_test_relay();
+    ASSERT_EQ(register_over_http(relay.port, "keyjam", game.port()), 200);
+
+    constexpr int senders = 8;
+    constexpr int per_sender = 25;
+    std::vector<std::thread> threads;
+    std::atomic<int> delivered = 0;
+    for (int s = 0; s < senders; ++s) {
+        threads.emplace_back([&, s] {
+            ProbeConnection connection(relay.port);
+            for (int i = 0; i < per_sender; ++i) {
+                connection.send(request("POST", "/webhook/keyjam/gift", std::to_string(s * 1000 + i)));
+                const auto answer = connection.read_answer();
+                if (answer && answer->status == 200) ++delivered;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(delivered, senders * per_sender);
+    EXPECT_EQ(game.received().size(), static_cast<std::size_t>(senders * per_sender));
+}
+
+}  // namespace
+}  // namespace relay_test

@@ -1,0 +1,111 @@
+#include "loopback_game.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace relay_test {
+
+LoopbackGame::LoopbackGame(GameBehaviour behaviour) : behaviour_(std::move(behaviour)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 512) != 0) {
+        throw std::runtime_error("game cannot listen");
+    }
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+LoopbackGame::~LoopbackGame() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        for (int fd : connections_) ::shutdown(fd, SHUT_RDWR);
+    }
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    for (auto& thread : threads_) thread.join();
+    // Closed only now, so a shutdown above can never hit a reused number.
+    for (int fd : connections_) ::close(fd);
+    ::close(listener_);
+}
+
+std::vector<ReceivedRequest> LoopbackGame::received() const {
+    std::lock_guard guard(lock_);
+    return received_;
+}
+
+void LoopbackGame::accept_loop() {
+    for (;;) {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        std::lock_guard guard(lock_);
+        if (stopping_) {
+            ::close(fd);
+            return;
+        }
+        connections_.push_back(fd);
+        threads_.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void LoopbackGame::serve(int fd) {
+    std::string pending;
+    char chunk[4096];
+    const auto fill = [&] {
+        const auto got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return false;
+        pending.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    };
+    for (;;) {
+        std::size_t head_end;
+        while ((head_end = pending.find("\r\n\r\n")) == std::string::npos) {
+            if (!fill()) return;
+        }
+        ReceivedRequest request;
+        const std::string head = pending.substr(0, head_end);
+        pending.erase(0, head_end + 4);
+        std::size_t line_end = head.find("\r\n");
+        const std::string request_line = head.substr(0, line_end);
+        const auto first_space = request_line.find(' ');
+        const auto second_space = request_line.find(' ', first_space + 1);
+        request.method = request_line.substr(0, first_space);
+        request.target = request_line.substr(first_space + 1, second_space - first_space - 1);
+        std::size_t length = 0;
+        while (line_end != std::string::npos) {
+            const std::size_t start = line_end + 2;
+            line_end = head.find("\r\n", start);
+            const std::string line = head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+            const auto colon = line.find(':');
+            std::string name = line.substr(0, colon);
+            std::string value = line.substr(colon + 2);
+            if (name == "Content-Length") length = std::stoul(value);
+            request.headers.emplace_back(std::move(name), std::move(value));
+        }
+        while (pending.size() < length) {
+            if (!fill()) return;
+        }
+        request.body = pending.substr(0, length);
+        pending.erase(0, length);
+        {
+            std::lock_guard guard(lock_);
+            received_.push_back(std::move(request));
+        }
+        // A game that never answers keeps reading, holding the connection open.
+        if (!behaviour_.answers) continue;
+        std::this_thread::sleep_for(behaviour_.delay);
+        const std::string answer = "HTTP/1.1 " + std::to_string(behaviour_.status) + " Game\r\nContent-Length: " +
+                                   std::to_string(behaviour_.body.size()) + "\r\n\r\n" + behaviour_.body;
+        if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) return;
+    }
+}
+
+}  // namespace relay_test

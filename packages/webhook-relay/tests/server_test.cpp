@@ -1,0 +1,205 @@
+// The HTTP side of the relay over real sockets: framing, connections,
+// hostile clients and the port it binds.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "http_probe.hpp"
+#include "relay_under_test.hpp"
+
+namespace relay_test {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string REGISTER_KEYJAM = request("POST", "/register", R"({"slug":"keyjam","port":9000})");
+
+TEST(Server, AnswersCarryOneContentTypeAndTheirLength) {
+    struct Row {
+        const char* target;
+        int status;
+        const char* content_type;
+        const char* body;
+    };
+    const Row rows[] = {
+        {"/nothing", 404, "text/plain; charset=UTF-8", "not found"},
+        {"/games", 200, "application/json", "[]"},
+        {"/webhook/x", 400, "text/plain; charset=UTF-8", "usage: /webhook/<game>/<event>"},
+    };
+    const auto relay = start_test_relay();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        const auto answer = round_trip(relay.port, request("GET", row.target));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+        EXPECT_THAT(answer->header_values("Content-Type"), ElementsAre(row.content_type));
+        EXPECT_THAT(answer->header_values("Content-Length"), ElementsAre(std::to_string(std::strlen(row.body))));
+        EXPECT_EQ(answer->body, row.body);
+    }
+}
+
+TEST(Server, KeepAliveConnectionServesPipelinedRequestsInOrder) {
+    const auto relay = start_test_relay();
+    ProbeConnection connection(relay.port);
+    ASSERT_TRUE(connection.send(request("GET", "/nothing") + REGISTER_KEYJAM + request("GET", "/games")));
+
+    const auto first = connection.read_answer();
+    const auto second = connection.read_answer();
+    const auto third = connection.read_answer();
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(first->status, 404);
+    EXPECT_EQ(second->body, "ok");
+    EXPECT_EQ(third->body, R"(["keyjam"])");
+
+    // Idle between requests, then used again.
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(connection.send(request("GET", "/games")));
+    const auto later = connection.read_answer();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->status, 200);
+}
+
+TEST(Server, ContinueIsSentBeforeTheBodyIsRead) {
+    const auto relay = start_test_relay();
+    ProbeConnection connection(relay.port);
+    const std::string body = R"({"slug":"keyjam","port":9000})";
+    ASSERT_TRUE(connection.send("POST /register HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n"));
+    const auto interim = connection.read_answer();
+    ASSERT_TRUE(interim);
+    EXPECT_EQ(interim->status, 100);
+
+    ASSERT_TRUE(connection.send(body));
+    const auto answer = connection.read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_THAT(relay.handle.registered_slugs(), ElementsAre("keyjam"));
+}
+
+TEST(Server, RequestSentOneByteAtATimeIsServed) {
+    const auto relay = start_test_relay();
+    ProbeConnection connection(relay.port);
+    for (char byte : REGISTER_KEYJAM) ASSERT_TRUE(connection.send(std::string_view(&byte, 1)));
+    const auto answer = connection.read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "ok");
+}
+
+TEST(Server, ChunkedBodyIsReadWhole) {
+    const auto relay = start_test_relay();
+    const auto answer = round_trip(relay.port,
+                                 "POST /register HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "9\r\n{\"slug\":\"\r\n14\r\nkeyjam\",\"port\":9000}\r\n0\r\n\r\n");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "ok");
+    EXPECT_THAT(relay.handle.registered_slugs(), ElementsAre("keyjam"));
+}
+
+TEST(Server, BrokenRequestsEndInBadRequestOrAClosedConnection) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"garbage bytes", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n"},
+        {"no request line", "\r\n\r\n\r\n\r\n"},
+        {"header line without colon", "GET /games HTTP/1.1\r\nHost\r\n\r\n"},
+        {"bad version", "GET /games HTTP/9\r\n\r\n"},
+        {"space in target", "GET /ga mes HTTP/1.1\r\n\r\n"},
+        {"huge header", "GET /games HTTP/1.1\r\nX-Fill: " + std::string(64 * 1024, 'a') + "\r\n\r\n"},
+        {"bad content length", "POST /register HTTP/1.1\r\nContent-Length: ten\r\n\r\n"},
+        {"bad chunk size", "POST /register HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
+    };
+    const auto relay = start_test_relay();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProbeConnection connection(relay.port);
+        connection.send(row.bytes);
+        const auto answer = connection.read_answer();
+        if (answer) {
+            EXPECT_EQ(answer->status, 400);
+            EXPECT_EQ(answer->body, "bad request");
+        }
+        EXPECT_TRUE(connection.peer_closed());
+    }
+    // Still serving.
+    const auto answer = round_trip(relay.port, request("GET", "/games"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+}
+
+TEST(Server, SenderThatLeavesMidBodyChangesNothing) {
+    const auto relay = start_test_relay();
+    {
+        ProbeConnection connection(relay.port);
+        ASSERT_TRUE(connection.send("POST /register HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"slug\":\"keyjam\",\"port\":90"));
+    }
+    const auto answer = round_trip(relay.port, request("GET", "/games"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "[]");
+    EXPECT_THAT(relay.handle.registered_slugs(), IsEmpty());
+}
+
+TEST(Server, ForeignHostHeaderIsRefused) {
+    const auto relay = start_test_relay();
+    const std::string port = std::to_string(relay.port);
+    struct Row {
+        std::string host_header;
+        int status;
+    };
+    const Row rows[] = {
+        {"Host: 127.0.0.1:" + port + "\r\n", 200},
+        {"Host: localhost:" + port + "\r\n", 200},
+        {"Host: rebound.example:" + port + "\r\n", 403},
+        {"Host: 127.0.0.1\r\n", 403},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.host_header);
+        const auto answer = round_trip(relay.port, request("POST", "/register", R"(["keyjam",9000])", row.host_header));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+    }
+}
+
+TEST(Server, LogsTheListeningLine) {
+    const auto relay = start_test_relay();
+    EXPECT_THAT(relay.log->lines(), ElementsAre("[webhook-router] listening on http://127.0.0.1:" + std::to_string(relay.port)));
+}
+
+TEST(Server, PortInUseLeavesTheRelayDownButStartReturns) {
+    const int occupant = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(occupant, 1), 0);
+    ::getsockname(occupant, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t port = ntohs(address.sin_port);
+
+    auto log = std::make_shared<LogCapture>();
+    webhook_relay::RelayConfig config;
+    config.port = port;
+    config.log = [log](std::string_view line) { log->add(line); };
+    const auto handle = webhook_relay::launch_relay(std::move(config));
+
+    for (int attempt = 0; attempt < 200 && log->lines().empty(); ++attempt) std::this_thread::sleep_for(10ms);
+    EXPECT_THAT(log->lines(),
+                ElementsAre("[webhook-router] failed to bind port " + std::to_string(port) + ": Address already in use"));
+    EXPECT_THAT(handle.registered_slugs(), IsEmpty());
+    ::close(occupant);
+}
+
+}  // namespace
+}  // namespace relay_test
