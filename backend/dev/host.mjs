@@ -20,13 +20,20 @@ const { values } = parseArgs({
   },
 });
 
-const host = await startHost({
-  dataDir: values.data,
-  cloudPort: Number(values["cloud-port"]),
-  sitePort: Number(values["site-port"]),
-  packagesDir: values.packages,
-  allowedOrigins: values["allow-origin"],
-});
+let host;
+try {
+  host = await startHost({
+    dataDir: values.data,
+    cloudPort: Number(values["cloud-port"]),
+    sitePort: Number(values["site-port"]),
+    packagesDir: values.packages,
+    allowedOrigins: values["allow-origin"],
+  });
+} catch (error) {
+  const reason = error.code === "EADDRINUSE" ? `port ${error.port} is already in use` : error.stack;
+  console.error(`[backend] could not start: ${reason}`);
+  process.exit(1);
+}
 console.log(`[backend] deployment address   ${host.cloudUrl}`);
 console.log(`[backend] HTTP-actions address ${host.siteUrl}`);
 console.log(`[backend] data folder          ${host.dataDir}`);
