@@ -5,6 +5,7 @@ namespace zandori::commands {
 void register_launcher_commands(CommandTable& table) {
     table.add("tool_installed_version", RunsOn::main_thread, tool_installed_version);
     table.add("launch_tool", RunsOn::main_thread, launch_tool);
+    table.add("install_tool", RunsOn::worker, install_tool);
     table.add("running_games", RunsOn::main_thread, running_games);
 }
 

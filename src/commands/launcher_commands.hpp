@@ -8,6 +8,7 @@ void register_launcher_commands(CommandTable& table);
 
 Result<nlohmann::json> tool_installed_version(const nlohmann::json& args, Context& context);
 Result<nlohmann::json> launch_tool(const nlohmann::json& args, Context& context);
+Result<nlohmann::json> install_tool(const nlohmann::json& args, Context& context);
 Result<nlohmann::json> running_games(const nlohmann::json& args, Context& context);
 
 }  // namespace zandori::commands

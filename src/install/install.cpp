@@ -1,0 +1,116 @@
+#include "install/install.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "install/download.hpp"
+#include "install/setup_route.hpp"
+#include "install/sha256.hpp"
+#include "install/zip_route.hpp"
+#include "logging/log.hpp"
+#include "platform/platform.hpp"
+#include "registry/registry.hpp"
+#include "zip/entry_path.hpp"
+
+namespace zandori::install {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::string_view log_target = "zandori::install";
+
+bool hex_digest(const std::string& text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The version becomes part of the setup file's name; it must not turn that
+// name into a path elsewhere.
+bool fits_a_file_name(const std::string& version) {
+    return version.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+struct Route {
+    bool zip;
+    std::string executable;  // setup route: what the setup program must leave
+};
+
+Result<Route> choose_route(const InstallRequest& request) {
+    Route route{request.archive_type == "zip", {}};
+    if (route.zip && !request.entrypoint) {
+        return fail("zip install for \"" + request.slug + "\" is missing an entrypoint");
+    }
+    if (!route.zip) {
+        auto known = registry::executable_name(request.slug, nullptr);
+        if (!known) return fail("Unknown tool \"" + request.slug + "\"");
+        route.executable = *known;
+        if (!fits_a_file_name(request.version)) {
+            return fail("version \"" + request.version + "\" cannot be part of the setup file's name");
+        }
+    }
+    if (request.entrypoint) {
+        auto path = zip::entry_path(*request.entrypoint);
+        if (!path || path->directory) {
+            return fail("entrypoint \"" + *request.entrypoint + "\" must be a relative path inside the install directory");
+        }
+    }
+    if (request.sha256 && !hex_digest(*request.sha256)) {
+        return fail("sha256 \"" + *request.sha256 + "\" is not 64 hexadecimal digits");
+    }
+    return route;
+}
+
+Result<void> check_digest(const Package& package, const std::optional<std::string>& expected) {
+    if (!expected) return {};
+    std::string actual = sha256_hex(package);
+    if (actual == lower(*expected)) return {};
+    return fail("download failed: package sha256 is " + actual + ", expected " + lower(*expected));
+}
+
+Result<void> run(const InstallRequest& request, EventEmitter& events, const Clock& clock) {
+    auto route = choose_route(request);
+    if (!route) return Error{route.error()};
+
+    auto dir = registry::install_dir(request.slug);
+    if (!dir) return Error{dir.error()};
+    std::error_code ec;
+    fs::create_directories(*dir, ec);
+    if (ec) return fail(platform::os_error_text(ec.value()));
+
+    auto package = fetch_package(request.slug, request.url, events, clock);
+    if (!package) return Error{package.error()};
+    if (auto matches = check_digest(*package, request.sha256); !matches) return matches;
+    std::uint64_t n = package->size();
+    emit_progress(events, request.slug, "install", n, n, 0);
+
+    auto placed = route->zip ? install_from_zip(*package, *dir, *request.entrypoint)
+                             : install_with_setup(*package, setup_file(request.slug, request.version), *dir,
+                                                  route->executable);
+    if (!placed) return placed;
+
+    auto recorded = registry::update_registry([&](registry::Registry& entries) {
+        entries[request.slug] = registry::StoredEntry{request.version, request.entrypoint, request.archive_type};
+    });
+    if (!recorded) return recorded;
+    emit_progress(events, request.slug, "done", n, n, 0);
+    return {};
+}
+
+}  // namespace
+
+Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock) {
+    logging::info(log_target, "installing \"" + request.slug + "\" " + request.version + " from " + request.url);
+    auto outcome = run(request, events, clock);
+    if (outcome) {
+        logging::info(log_target, "installed \"" + request.slug + "\" " + request.version);
+    } else {
+        logging::warn(log_target, "install of \"" + request.slug + "\" failed: " + outcome.error());
+    }
+    return outcome;
+}
+
+}  // namespace zandori::install

@@ -1,0 +1,29 @@
+#pragma once
+// install_tool: fetch a program's package, unpack it or run its setup program
+// into the program's install directory, and record it.
+#include <optional>
+#include <string>
+
+#include "commands/events.hpp"
+#include "common/result.hpp"
+#include "install/progress.hpp"
+
+namespace zandori::install {
+
+struct InstallRequest {
+    std::string slug;
+    std::string version;
+    std::string url;
+    std::optional<std::string> entrypoint;
+    std::optional<std::string> archive_type;  // exactly "zip" selects the zip route
+    std::optional<std::string> sha256;        // hex digest the package must have
+
+    bool operator==(const InstallRequest&) const = default;
+};
+
+// Sends "download" events while fetching, then "install" and, once the record
+// is written, "done". Every refusal of the request's form comes before any
+// file or network access.
+Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock);
+
+}  // namespace zandori::install

@@ -1,0 +1,54 @@
+#include "install/setup_route.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+#include "platform/output_file.hpp"
+#include "platform/platform.hpp"
+
+namespace zandori::install {
+namespace fs = std::filesystem;
+
+fs::path setup_file(const std::string& slug, const std::string& version) {
+    return platform::temp_dir() / ("zandori-" + slug + "-" + version + "-setup.exe");
+}
+
+std::string exit_status_text(std::uint32_t code) {
+    if ((code & 0x80000000u) == 0) return "exit code: " + std::to_string(code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", code);
+    return std::string("exit code: ") + hex;
+}
+
+namespace {
+
+Result<void> write_setup(const Package& package, const fs::path& file) {
+    auto out = platform::OutputFile::create(file, true);
+    if (!out) return Error{out.error()};
+    if (auto written = out->write(package); !written) return written;
+    return out->close();
+}
+
+}  // namespace
+
+Result<void> install_with_setup(const Package& package, const fs::path& file, const fs::path& dir,
+                                const std::string& executable) {
+    if (auto written = write_setup(package, file); !written) return written;
+
+    std::optional<std::string> failure;
+    auto ran = platform::run_and_wait(file, {"/S", "/NS", "/D=" + dir.string()});
+    if (!ran) {
+        failure = "could not run installer: " + ran.error();
+    } else if (*ran != 0) {
+        failure = "installer exited with status " + exit_status_text(*ran);
+    }
+    std::error_code ignored;
+    fs::remove(file, ignored);
+
+    std::error_code ec;
+    if (fs::exists(dir / executable, ec)) return {};
+    return fail(failure.value_or("installer finished but the tool executable is missing"));
+}
+
+}  // namespace zandori::install

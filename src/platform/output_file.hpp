@@ -1,0 +1,32 @@
+#pragma once
+// A file written from the start, replacing what was there, that reports
+// failures as the system's error text. Used for unpacked archive entries and
+// the downloaded setup program.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "common/result.hpp"
+
+namespace zandori::platform {
+
+class OutputFile {
+public:
+    // `executable` marks the file as runnable where the system keeps such a mark.
+    static Result<OutputFile> create(const std::filesystem::path& path, bool executable);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    ~OutputFile();
+
+    Result<void> write(std::span<const unsigned char> bytes);
+    // Reports the failures a system only notices when the file is closed.
+    Result<void> close();
+
+private:
+    explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_;
+};
+
+}  // namespace zandori::platform

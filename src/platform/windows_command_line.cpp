@@ -1,0 +1,9 @@
+#include "platform/windows_command_line.hpp"
+
+namespace zandori::platform {
+
+std::wstring setup_command_line(const std::filesystem::path& setup, const std::filesystem::path& install_dir) {
+    return L"\"" + setup.wstring() + L"\" /S /NS /D=" + install_dir.wstring();
+}
+
+}  // namespace zandori::platform

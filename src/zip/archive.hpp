@@ -1,0 +1,52 @@
+#pragma once
+// A zip archive read from memory: libzip for the container (ZIP64 included,
+// split archives refused), libzip's own decoders for stored, deflate and
+// bzip2, and raw reads handed to our decoders for the other methods.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zip/sink.hpp"
+
+struct zip;
+
+namespace zandori::zip {
+
+struct Entry {
+    std::string name;  // as stored, UTF-8
+    std::uint16_t method;
+    std::uint64_t size;
+    std::uint32_t crc;
+    bool encrypted;
+    bool symlink;
+    bool executable;  // the Unix mode says so
+};
+
+class Archive {
+public:
+    // `bytes` must outlive the archive. The error is the reader's description.
+    static Result<Archive> open(Bytes bytes);
+
+    const std::vector<Entry>& entries() const { return entries_; }
+
+    // Decodes entry `index` to `sink`, then checks its size and CRC-32.
+    Result<void> read(std::size_t index, const Sink& sink) const;
+
+private:
+    struct Close {
+        void operator()(::zip* archive) const;
+    };
+    Archive(std::unique_ptr<::zip, Close> handle, std::vector<Entry> entries)
+        : handle_(std::move(handle)), entries_(std::move(entries)) {}
+
+    Result<void> read_decoded(std::size_t index, const Sink& sink) const;
+    Result<void> read_raw(std::size_t index, const Sink& sink) const;
+
+    std::unique_ptr<::zip, Close> handle_;
+    std::vector<Entry> entries_;
+};
+
+bool supported_method(std::uint16_t method);
+
+}  // namespace zandori::zip

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <regex>
+#include <thread>
+
+#include "../zip/fixture_tools.hpp"
+#include "../zip/zip_writer.hpp"
+#include "commands/launcher_commands.hpp"
+#include "http_server.hpp"
+#include "install/install.hpp"
+#include "install/setup_route.hpp"
+#include "install/sha256.hpp"
+#include "platform/windows_command_line.hpp"
+#include "recorded_events.hpp"
+#include "registry/registry.hpp"
+
+using namespace zandori;
+using fixtures::Progress;
+using nlohmann::json;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The data folder's path has a space in it, as a user folder may on Windows.
+class InstallTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zandori install-XXXXXX";
+        root_ = mkdtemp(pattern);
+        fs::create_directories(root_ / "tmp");
+        setenv("XDG_DATA_HOME", (root_ / "data home").c_str(), 1);
+        setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("TMPDIR");
+        fs::remove_all(root_);
+    }
+
+    fs::path tool_dir(const std::string& slug) const { return root_ / "data home" / "com.zandori.launcher" / "tools" / slug; }
+
+    Result<void> install(const install::InstallRequest& request) {
+        return install::install_tool(request, events_, fixtures::SteppingClock{0ms});
+    }
+
+    // Version 1 of goo-arena, installed and recorded.
+    void install_version_one() {
+        fixtures::write_file(tool_dir("goo-arena") / "run.exe", "v1");
+        fixtures::write_file(tool_dir("goo-arena") / "old.txt", "only in v1");
+        ASSERT_TRUE(registry::save_registry({{"goo-arena", {"1.0.0", "run.exe", "zip"}}}).ok());
+    }
+
+    fs::path root_;
+    fixtures::RecordedEvents events_;
+};
+
+std::string zip_of(const std::vector<fixtures::ZipEntry>& entries) { return fixtures::make_zip(entries); }
+
+}  // namespace
+
+TEST_F(InstallTool, RefusalsOfTheRequestsFormTouchNothing) {
+    fixtures::HttpServer server([](const std::string&) { return fixtures::ok("never fetched"); });
+    const std::string url = server.url("/p");
+    struct Row {
+        const char* name;
+        install::InstallRequest request;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"zip without entrypoint", {"goo-arena", "1", url, std::nullopt, "zip"},
+         "zip install for \"goo-arena\" is missing an entrypoint"},
+        {"upper-case ZIP is a setup program", {"goo-arena", "1", url, "run.exe", "ZIP"}, "Unknown tool \"goo-arena\""},
+        {"no archive type", {"goo-arena", "1", url}, "Unknown tool \"goo-arena\""},
+        {"media type", {"goo-arena", "1", url, "run.exe", "application/zip"}, "Unknown tool \"goo-arena\""},
+        {"entrypoint climbing out", {"goo-arena", "1", url, "../run.exe", "zip"},
+         "entrypoint \"../run.exe\" must be a relative path inside the install directory"},
+        {"absolute entrypoint", {"goo-arena", "1", url, "/bin/sh", "zip"},
+         "entrypoint \"/bin/sh\" must be a relative path inside the install directory"},
+        {"version that moves the setup file", {"keyjam", "1/../../evil", url},
+         "version \"1/../../evil\" cannot be part of the setup file's name"},
+        {"digest that is not one", {"goo-arena", "1", url, "run.exe", "zip", "abc"},
+         "sha256 \"abc\" is not 64 hexadecimal digits"},
+        {"slug that is a path", {"../goo", "1", url, "run.exe", "zip"}, "invalid tool slug \"../goo\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto done = install(row.request);
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error(), row.error);
+    }
+    EXPECT_TRUE(events_.progress.empty());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(fs::exists(root_ / "data home"));
+}
+
+TEST_F(InstallTool, ZipUpdateReplacesThePreviousVersionAndRecordsIt) {
+    install_version_one();
+    const std::string package = zip_of({{"Keyjam/keyjam.exe", "v2 program", 8}, {"Keyjam/data/new.txt", "new", 93}});
+    fixtures::HttpServer server([&](const std::string&) { return fixtures::ok(package); });
+
+    auto done = install({"goo-arena", "2.0.0", server.url("/goo.zip"), "Keyjam/keyjam.exe", "zip"});
+    ASSERT_TRUE(done.ok()) << done.error();
+
+    const std::uint64_t n = package.size();
+    std::vector<Progress> expected = {{"goo-arena", "download", 0, n, 0},
+                                      {"goo-arena", "download", n, n, 0},
+                                      {"goo-arena", "install", n, n, 0},
+                                      {"goo-arena", "done", n, n, 0}};
+    EXPECT_EQ(events_.progress, expected);
+    EXPECT_EQ(fixtures::read_file(tool_dir("goo-arena") / "Keyjam" / "data" / "new.txt"), "new");
+    EXPECT_FALSE(fs::exists(tool_dir("goo-arena") / "old.txt"));
+    EXPECT_EQ(registry::load_registry().at("goo-arena"),
+              (registry::StoredEntry{"2.0.0", "Keyjam/keyjam.exe", "zip"}));
+    EXPECT_EQ(registry::tool_installed_version("goo-arena"), "2.0.0");
+}
+
+TEST_F(InstallTool, FailedZipUpdatesKeepTheRecordAndSayWhy) {
+    const std::string outside = zip_of({{"run.exe", "v2"}, {"../evil.txt", "x"}});
+    const std::string top_folder = zip_of({{"Keyjam/run.exe", "v2"}});
+    const std::string good = zip_of({{"run.exe", "v2"}});
+    fixtures::HttpServer server([&](const std::string& path) {
+        if (path == "/outside.zip") return fixtures::ok(outside);
+        if (path == "/top.zip") return fixtures::ok(top_folder);
+        if (path == "/good.zip") return fixtures::ok(good);
+        if (path == "/program.exe") return fixtures::ok("MZ not an archive");
+        return fixtures::status(404, "Not Found");
+    });
+    const std::string wrong_digest(64, '0');
+    struct Row {
+        const char* name;
+        std::string path;
+        std::optional<std::string> sha256;
+        std::string error;
+        bool old_version_kept;
+    };
+    const Row rows[] = {
+        {"download fails", "/missing.zip", std::nullopt,
+         "download failed: " + server.url("/missing.zip") + ": status code 404", true},
+        {"digest does not match", "/good.zip", wrong_digest,
+         "download failed: package sha256 is " + install::sha256_hex(std::span(
+             reinterpret_cast<const unsigned char*>(good.data()), good.size())) + ", expected " + wrong_digest, true},
+        {"not a zip", "/program.exe", std::nullopt, "could not open zip: Not a zip archive", false},
+        {"entry outside", "/outside.zip", std::nullopt,
+         "could not extract zip: entry \"../evil.txt\" leads outside the install directory", false},
+        {"entrypoint not where it is named", "/top.zip", std::nullopt,
+         "zip extracted but entrypoint \"run.exe\" is missing", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        install_version_one();
+        events_.progress.clear();
+        auto done = install({"goo-arena", "2.0.0", server.url(row.path), "run.exe", "zip", row.sha256});
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error(), row.error);
+        EXPECT_EQ(registry::load_registry().at("goo-arena").version, "1.0.0");
+        EXPECT_EQ(fs::exists(tool_dir("goo-arena") / "old.txt"), row.old_version_kept);
+        EXPECT_FALSE(fs::exists(tool_dir("goo-arena").parent_path() / "evil.txt"));
+        for (const auto& event : events_.progress) EXPECT_NE(event.phase, "done");
+    }
+}
+
+TEST_F(InstallTool, SetupProgramsRunSilentlyIntoTheInstallDirectory) {
+    const fs::path args_file = root_ / "args.txt";
+    auto setup_program = [&](bool leaves_executable, int exit_code) {
+        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + args_file.string() + "'\n";
+        if (leaves_executable) script += "dir=\"${3#/D=}\"\nmkdir -p \"$dir\" && echo keyjam > \"$dir/keyjam.exe\"\n";
+        return script + "exit " + std::to_string(exit_code) + "\n";
+    };
+    struct Row {
+        const char* name;
+        std::string package;
+        std::string error;  // empty: installed
+    };
+    const Row rows[] = {
+        {"exit 0, executable left", setup_program(true, 0), ""},
+        {"non-zero exit, executable left", setup_program(true, 3), ""},
+        {"exit 0, nothing left", setup_program(false, 0), "installer finished but the tool executable is missing"},
+        {"non-zero exit, nothing left", setup_program(false, 3), "installer exited with status exit code: 3"},
+        {"killed by a signal", "#!/bin/sh\nkill -9 $$\n", "installer exited with status exit code: 137"},
+        {"not a program", "MZ\x90 not runnable here", "could not run installer: Exec format error (os error 8)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(root_ / "data home");
+        fs::remove(args_file);
+        events_.progress.clear();
+        fixtures::HttpServer server([&](const std::string&) { return fixtures::ok(row.package); });
+
+        auto done = install({"keyjam", "1.4.0", server.url("/keyjam-setup.exe")});
+        const fs::path setup = root_ / "tmp" / "zandori-keyjam-1.4.0-setup.exe";
+        EXPECT_FALSE(fs::exists(setup));
+        if (fs::exists(args_file)) {
+            EXPECT_EQ(fixtures::read_file(args_file),
+                      setup.string() + "\n/S\n/NS\n/D=" + tool_dir("keyjam").string() + "\n");
+        }
+        auto records = registry::load_registry();
+        if (!row.error.empty()) {
+            ASSERT_FALSE(done.ok());
+            EXPECT_EQ(done.error(), row.error);
+            EXPECT_EQ(records.count("keyjam"), 0u);
+            continue;
+        }
+        ASSERT_TRUE(done.ok()) << done.error();
+        EXPECT_EQ(records.at("keyjam"), (registry::StoredEntry{"1.4.0", std::nullopt, std::nullopt}));
+        EXPECT_EQ(events_.progress.back().phase, "done");
+        EXPECT_EQ(registry::tool_installed_version("keyjam"), "1.4.0");
+    }
+}
+
+TEST_F(InstallTool, AnUnusableDataFolderFailsWithTheSystemsText) {
+    // A file where the app data folder should be: no folder can be made below it.
+    fixtures::write_file(root_ / "data home" / "com.zandori.launcher", "not a folder");
+    fixtures::HttpServer server([](const std::string&) { return fixtures::ok("never fetched"); });
+    auto done = install({"goo-arena", "1", server.url("/p"), "run.exe", "zip"});
+    ASSERT_FALSE(done.ok());
+    EXPECT_TRUE(std::regex_match(done.error(), std::regex(".+ \\(os error [0-9]+\\)"))) << done.error();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(events_.progress.empty());
+}
+
+TEST_F(InstallTool, ASecondCallForTheSameProgramJoinsOrIsRefused) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::string package = zip_of({{"run.exe", "v1"}});
+    fixtures::HttpServer server([&](const std::string&) {
+        released.wait();
+        return fixtures::ok(package);
+    });
+    SharedState state;
+    auto call = [&](const json& args) {
+        fixtures::RecordedEvents events;
+        commands::Context context{events, state};
+        return commands::install_tool(args, context);
+    };
+    const json args = {{"slug", "goo-arena"}, {"version", "1.0.0"}, {"url", server.url("/goo.zip")},
+                       {"entrypoint", "run.exe"}, {"archiveType", "zip"}};
+    auto first = std::async(std::launch::async, call, args);
+    while (server.requests().empty()) std::this_thread::sleep_for(5ms);
+
+    json other = args;
+    other["version"] = "2.0.0";
+    auto refused = call(other);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "an install of \"goo-arena\" with other arguments is already running");
+
+    auto second = std::async(std::launch::async, call, args);
+    // Give the second call time to reach the running install before it ends.
+    std::this_thread::sleep_for(300ms);
+    release.set_value();
+    auto a = first.get(), b = second.get();
+    ASSERT_TRUE(a.ok()) << a.error();
+    ASSERT_TRUE(b.ok()) << b.error();
+    EXPECT_TRUE(b->is_null());
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(registry::tool_installed_version("goo-arena"), "1.0.0");
+}
+
+TEST(SetupProgram, ExitStatusTexts) {
+    struct Row {
+        std::uint32_t code;
+        const char* text;
+    };
+    const Row rows[] = {{0, "exit code: 0"},
+                        {3, "exit code: 3"},
+                        {0x7fffffff, "exit code: 2147483647"},
+                        {0x80000000, "exit code: 0x80000000"},
+                        {0xc0000005, "exit code: 0xc0000005"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(install::exit_status_text(row.code), row.text);
+    }
+}
+
+TEST(SetupProgram, WindowsCommandLineQuotesTheProgramButNeverTheFolder) {
+    EXPECT_EQ(platform::setup_command_line("C:/Users/Ann Lee/Temp/zandori-keyjam-1.4.0-setup.exe",
+                                           "C:/Users/Ann Lee/AppData/Roaming/com.zandori.launcher/tools/keyjam"),
+              L"\"C:/Users/Ann Lee/Temp/zandori-keyjam-1.4.0-setup.exe\" /S /NS "
+              L"/D=C:/Users/Ann Lee/AppData/Roaming/com.zandori.launcher/tools/keyjam");
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Fixtures made at test time by independent writers: Python's zipfile and 7-Zip.
+#include <filesystem>
+#include <string>
+
+namespace fixtures {
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// A zip holding `content` as `name`, written by Python's zipfile with
+// compression `python_method` (ZIP_STORED, ZIP_DEFLATED, ZIP_BZIP2, ZIP_LZMA).
+std::string python_zip(const std::filesystem::path& work, const std::string& name, const std::string& content,
+                       const std::string& python_method, bool force_zip64);
+
+// A zip holding `content` as `name`, Deflate64-compressed by 7-Zip.
+std::string deflate64_zip(const std::filesystem::path& work, const std::string& name, const std::string& content);
+
+// Mixed bytes: random stretches repeated more than 32 KiB apart (only
+// Deflate64's longer distances can reach back to them) and text.
+std::string sample_content();
+
+}  // namespace fixtures

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "fixture_tools.hpp"
+#include "zip/entry_path.hpp"
+#include "zip/extract.hpp"
+#include "zip_writer.hpp"
+
+using namespace zandori;
+using fixtures::ZipEntry;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zandori-zip-XXXXXX";
+        root_ = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    Result<void> unpack(const std::string& bytes, const fs::path& dir) {
+        auto archive = zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        if (!archive) return fail("open: " + archive.error());
+        return zip::extract_all(*archive, dir);
+    }
+
+    fs::path root_;
+};
+
+}  // namespace
+
+TEST(EntryPath, KeepsNamesInsideAndRefusesTheRest) {
+    struct Row {
+        const char* name;
+        const char* input;
+        const char* expected;  // nullptr: refused
+        bool directory;
+    };
+    const Row rows[] = {
+        {"plain file", "a.txt", "a.txt", false},
+        {"nested file", "dir/sub/a.exe", "dir/sub/a.exe", false},
+        {"folder", "dir/sub/", "dir/sub", true},
+        {"backslashes are separators", "dir\\sub\\a.exe", "dir/sub/a.exe", false},
+        {"dot parts and doubled slashes vanish", "./dir//./a", "dir/a", false},
+        {"dots inside a name are fine", "a..b/..c", "a..b/..c", false},
+        {"absolute", "/etc/passwd", nullptr, false},
+        {"absolute with backslash", "\\Windows\\x.dll", nullptr, false},
+        {"drive letter", "C:/x.exe", nullptr, false},
+        {"drive-relative", "C:x.exe", nullptr, false},
+        {"stream colon", "a.exe:stream", nullptr, false},
+        {"parent at the start", "../x", nullptr, false},
+        {"parent in the middle", "a/../../x", nullptr, false},
+        {"parent even when it stays inside", "a/../x", nullptr, false},
+        {"parent through backslashes", "a\\..\\..\\x", nullptr, false},
+        {"empty", "", nullptr, false},
+        {"only dots", "./", nullptr, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto path = zip::entry_path(row.input);
+        if (!row.expected) {
+            EXPECT_FALSE(path.has_value());
+            continue;
+        }
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(path->relative, fs::path(row.expected));
+        EXPECT_EQ(path->directory, row.directory);
+    }
+}
+
+TEST_F(ZipTest, EveryMethodUnpacksToTheOriginalBytes) {
+    const std::string content = fixtures::sample_content();
+    const std::string name = "dir/sub/data.bin";
+    struct Row {
+        const char* name;
+        std::uint16_t method;
+        std::function<std::string()> make;
+    };
+    const Row rows[] = {
+        {"stored", 0, [&] { return fixtures::python_zip(root_, name, content, "ZIP_STORED", false); }},
+        {"deflate", 8, [&] { return fixtures::python_zip(root_, name, content, "ZIP_DEFLATED", false); }},
+        {"deflate in ZIP64", 8, [&] { return fixtures::python_zip(root_, name, content, "ZIP_DEFLATED", true); }},
+        {"bzip2", 12, [&] { return fixtures::python_zip(root_, name, content, "ZIP_BZIP2", false); }},
+        {"LZMA", 14, [&] { return fixtures::python_zip(root_, name, content, "ZIP_LZMA", false); }},
+        {"Deflate64", 9, [&] { return fixtures::deflate64_zip(root_, name, content); }},
+        {"Zstandard", 93, [&] { return fixtures::make_zip({{name, content, 93}}); }},
+        {"XZ", 95, [&] { return fixtures::make_zip({{name, content, 95}}); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes = row.make();
+        auto archive = zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(archive.ok()) << archive.error();
+        ASSERT_EQ(archive->entries().size(), 1u);
+        EXPECT_EQ(archive->entries()[0].method, row.method);
+        fs::path dir = root_ / "out" / row.name;
+        auto done = zip::extract_all(*archive, dir);
+        ASSERT_TRUE(done.ok()) << done.error();
+        EXPECT_TRUE(fixtures::read_file(dir / name) == content);
+    }
+}
+
+TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
+    const std::string content = "payload";
+    const std::string long_name(10000, 'n');
+    std::string nested;
+    std::vector<ZipEntry> deep;
+    for (int i = 0; i < 3000; ++i) {
+        nested += "d/";
+        deep.push_back({nested, "", 0});
+    }
+    std::string truncated_zstd = fixtures::make_zip({{"a.bin", std::string(5000, 'z'), 93}});
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* error;  // a part of the expected description
+    };
+    const Row rows[] = {
+        {"not a zip", "MZ this is a program, not an archive", "open: Not a zip archive"},
+        {"empty package", "", "open: Not a zip archive"},
+        {"split archive", fixtures::make_zip({{"a.txt", content}}, 1), "open: Multi-disk zip archives not supported"},
+        {"absolute name", fixtures::make_zip({{"/tmp/evil.txt", content}}), "leads outside the install directory"},
+        {"drive letter", fixtures::make_zip({{"C:\\evil.txt", content}}), "leads outside the install directory"},
+        {"parent folder", fixtures::make_zip({{"../evil.txt", content}}), "leads outside the install directory"},
+        {"parent through backslashes", fixtures::make_zip({{"a\\..\\..\\evil.txt", content}}),
+         "leads outside the install directory"},
+        {"encrypted", fixtures::make_zip({{"secret.txt", content, 0, 1}}), "entry \"secret.txt\" is encrypted"},
+        {"symbolic link", fixtures::make_zip({{"link", "/etc/passwd", 0, 0, 0120777u << 16, true}}),
+         "entry \"link\" is a symbolic link"},
+        {"unknown method", fixtures::make_zip({{"a.ppmd", content, 98}}), "unsupported compression method 98"},
+        {"CRC mismatch", fixtures::make_zip({{"a.txt", content, 0, 0, 0, false, 1}}), "CRC"},
+        {"zstd CRC mismatch", fixtures::make_zip({{"a.bin", content, 93, 0, 0, false, 1}}), "CRC-32 does not match"},
+        {"damaged zstd data", [&] {
+             std::string bytes = truncated_zstd;
+             bytes[30 + 5 + 6] ^= 0x5a;  // inside the frame, after the local header and name
+             return bytes;
+         }(), "entry \"a.bin\": "},
+        {"name of 10,000 characters", fixtures::make_zip({{long_name, content}}), "File name too long"},
+        {"3,000 nested folders", fixtures::make_zip(deep), "File name too long"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::path dir = root_ / "out";
+        fs::remove_all(dir);
+        auto done = unpack(row.bytes, dir);
+        ASSERT_FALSE(done.ok());
+        EXPECT_NE(done.error().find(row.error), std::string::npos) << done.error();
+    }
+}
+
+TEST_F(ZipTest, RefusedEntriesStopTheArchiveBeforeAnythingIsWritten) {
+    auto bytes = fixtures::make_zip({{"good.txt", "fine"}, {"../evil.txt", "bad"}});
+    fs::path dir = root_ / "tools" / "x";
+    ASSERT_FALSE(unpack(bytes, dir).ok());
+    EXPECT_FALSE(fs::exists(dir / "good.txt"));
+    EXPECT_FALSE(fs::exists(root_ / "tools" / "evil.txt"));
+}
+
+TEST_F(ZipTest, ALaterEntryOfTheSameNameReplacesTheEarlierOne) {
+    auto bytes = fixtures::make_zip({{"dir/", ""}, {"dir/a.txt", "first version, longer"}, {"dir\\a.txt", "second", 8}});
+    fs::path dir = root_ / "out";
+    auto done = unpack(bytes, dir);
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_EQ(fixtures::read_file(dir / "dir" / "a.txt"), "second");
+}
