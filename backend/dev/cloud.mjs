@@ -13,7 +13,7 @@ const FUNCTION_PATH = /^\/api\/(query|mutation|action|function)$/;
 const MAX_BODY_BYTES = 1024 * 1024;
 const UDF_FAILED = 560;
 
-export function createCloudServer({ deployment, verify, allowedOrigins, log }) {
+export function createCloudServer({ deployment, verify, allowedOrigins, log, now }) {
   const server = createServer((req, res) => {
     handle(req, res).catch((error) => {
       log(`cloud request failed: ${error.stack ?? error}`);
@@ -98,7 +98,7 @@ export function createCloudServer({ deployment, verify, allowedOrigins, log }) {
       socket.end("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
       return;
     }
-    wss.handleUpgrade(req, socket, head, (ws) => new SyncSession({ socket: ws, deployment, verify, log }));
+    wss.handleUpgrade(req, socket, head, (ws) => new SyncSession({ socket: ws, deployment, verify, log, now }));
   });
   server.closeAll = () => {
     for (const client of wss.clients) client.terminate();

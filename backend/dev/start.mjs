@@ -48,6 +48,7 @@ export async function startHost(options) {
     verify,
     allowedOrigins: options.allowedOrigins ?? DEFAULTS.allowedOrigins,
     log,
+    now: options.now,
   });
   const cloudPort = await listen(cloud, options.cloudPort ?? DEFAULTS.cloudPort);
   const cloudUrl = `http://127.0.0.1:${cloudPort}`;

@@ -9,8 +9,9 @@ const MAX_FRAME_BYTES = 8 * 1024 * 1024;
 export class ProtocolError extends Error {}
 
 export class SyncSession {
-  constructor({ socket, deployment, verify, log }) {
+  constructor({ socket, deployment, verify, log, now = Date.now }) {
     this.socket = socket;
+    this.now = now;
     this.deployment = deployment;
     this.verify = verify;
     this.log = log;
@@ -42,9 +43,19 @@ export class SyncSession {
 
   /** Called inside the deployment's serial order after every write. */
   async refresh(ts) {
-    if (this.closed || !this.connected) return;
+    if (this.closed || !this.connected || this.#identityExpired()) return;
     const modifications = await this.#rerun([...this.queries.keys()]);
     this.#transition({ ts }, modifications);
+  }
+
+  // A verified token stops counting once it expires; the client is told so
+  // that it fetches a fresh one and reconnects.
+  #identityExpired() {
+    if (this.identity === null || typeof this.identity.exp !== "number") return false;
+    if (this.identity.exp * 1000 > this.now()) return false;
+    this.#send({ type: "AuthError", error: "Token expired", baseVersion: this.version.identity - 1, authUpdateAttempted: false });
+    this.close();
+    return true;
   }
 
   #send(message) {
@@ -111,6 +122,7 @@ export class SyncSession {
       return;
     }
     if (!this.connected) throw new ProtocolError(`Expected Connect before ${JSON.stringify(message.type)}`);
+    if (message.type !== "Authenticate" && this.#identityExpired()) return;
     switch (message.type) {
       case "Event":
         return;

@@ -3,11 +3,12 @@ import { after, before, test } from "node:test";
 import { ConvexClient } from "convex/browser";
 import { makeFunctionReference } from "convex/server";
 import WebSocket from "ws";
-import { admin, startTestHost } from "./support.mjs";
+import { admin, authClientFor, signedInToken, startTestHost } from "./support.mjs";
 
 let env;
+let clockOffsetMs = 0;
 before(async () => {
-  env = await startTestHost();
+  env = await startTestHost({ now: () => Date.now() + clockOffsetMs });
 });
 after(async () => {
   await env.host.close();
@@ -135,4 +136,29 @@ test("the site port refuses oversized bodies, foreign admin callers and odd pack
   for (const name of ["..%2Fsecrets.json", "packages.json", "missing.zip"]) {
     assert.equal((await fetch(`${env.host.siteUrl}/packages/${name}`)).status, 404, name);
   }
+});
+
+test("a sync identity is dropped with an AuthError once its token expires", async () => {
+  const token = await signedInToken(await authClientFor(env.host), env.host, env.dataDir, "expiring@example.com");
+  const socket = rawSocket();
+  await socket.open;
+  socket.ws.send(JSON.stringify({ type: "Connect", sessionId: "e", connectionCount: 0, lastCloseReason: null }));
+  socket.ws.send(JSON.stringify({ type: "Authenticate", baseVersion: 0, tokenType: "User", value: token }));
+  while (!socket.messages.some((m) => m.type === "Transition" && m.endVersion.identity === 1)) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  clockOffsetMs = 16 * 60 * 1000;
+  try {
+    socket.ws.send(JSON.stringify({ type: "ModifyQuerySet", baseVersion: 0, newVersion: 1,
+      modifications: [{ type: "Add", queryId: 0, udfPath: "devTesters:amIDevTester", args: [{}] }] }));
+    // Bounded so that a host that keeps the connection fails here instead of hanging.
+    await Promise.race([socket.closed, new Promise((resolve) => setTimeout(resolve, 10_000))]);
+    socket.ws.terminate();
+  } finally {
+    clockOffsetMs = 0;
+  }
+  const last = socket.messages.at(-1);
+  assert.equal(last.type, "AuthError");
+  assert.equal(last.authUpdateAttempted, false);
+  assert.ok(!socket.messages.some((m) => m.type === "Transition" && m.endVersion.querySet === 1), "no answers after expiry");
 });

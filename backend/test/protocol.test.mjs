@@ -2,14 +2,11 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { createAuthClient } from "better-auth/client";
-import { convexClient, crossDomainClient } from "@convex-dev/better-auth/client/plugins";
 import { ConvexClient } from "convex/browser";
 import { makeFunctionReference } from "convex/server";
 import WebSocket from "ws";
-import { admin, memoryStorage, startTestHost } from "./support.mjs";
+import { admin, authClientFor, startTestHost } from "./support.mjs";
 
-const LAUNCHER_ORIGIN = "zandori://localhost";
 const ref = (name) => makeFunctionReference(name);
 
 let env;
@@ -19,14 +16,6 @@ before(async () => {
 after(async () => {
   await env.host.close();
 });
-
-function authClientFor(host) {
-  return createAuthClient({
-    baseURL: host.siteUrl,
-    plugins: [convexClient(), crossDomainClient({ storage: memoryStorage() })],
-    fetchOptions: { headers: { origin: LAUNCHER_ORIGIN } },
-  });
-}
 
 /** Resolves with the next value of a subscription that satisfies `accept`. */
 function nextValue(client, name, args, accept) {
@@ -47,7 +36,7 @@ function confirmationUrl(dataDir, email) {
 
 test("account life cycle through the real auth client and the real convex client", async () => {
   const { host, dataDir, lines } = env;
-  const auth = authClientFor(host);
+  const auth = await authClientFor(host);
   const email = "streamer@example.com";
   const password = "correct horse";
 
@@ -121,7 +110,7 @@ test("account life cycle through the real auth client and the real convex client
 test("data and accounts survive a restart of the host", async () => {
   const email = "restart@example.com";
   const password = "long enough";
-  const auth = authClientFor(env.host);
+  const auth = await authClientFor(env.host);
   await auth.signUp.email({ email, password, name: "R", callbackURL: "/account" });
   await fetch(confirmationUrl(env.dataDir, email), { redirect: "manual" });
   await admin(env.host, "PUT", "/admin/status-banner", { severity: "info", message: "kept" });
@@ -131,7 +120,7 @@ test("data and accounts survive a restart of the host", async () => {
   env = await startTestHost({ dataDir: env.dataDir });
 
   assert.equal(readFileSync(join(env.dataDir, "secrets.json"), "utf8"), secrets);
-  const again = authClientFor(env.host);
+  const again = await authClientFor(env.host);
   assert.equal((await again.signIn.email({ email, password })).error, null);
   const { token } = (await again.convex.token()).data;
   const convex = new ConvexClient(env.host.cloudUrl, { webSocketConstructor: WebSocket, logger: false });

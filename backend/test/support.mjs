@@ -31,6 +31,17 @@ export async function startTestHost(extra = {}) {
   return { host, lines, dataDir };
 }
 
+/** The launcher's auth client: the cross-domain plugin keeps the session in headers. */
+export async function authClientFor(host) {
+  const { createAuthClient } = await import("better-auth/client");
+  const { convexClient, crossDomainClient } = await import("@convex-dev/better-auth/client/plugins");
+  return createAuthClient({
+    baseURL: host.siteUrl,
+    plugins: [convexClient(), crossDomainClient({ storage: memoryStorage() })],
+    fetchOptions: { headers: { origin: "zandori://localhost" } },
+  });
+}
+
 /** A localStorage stand-in for the auth client's cross-domain cookie store. */
 export function memoryStorage() {
   const items = new Map();
@@ -43,4 +54,16 @@ export function admin(host, method, path, body) {
     headers: { "content-type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
+}
+
+/** Signs up, confirms through the outbox link and signs in; answers the Convex token. */
+export async function signedInToken(auth, host, dataDir, email, password = "long enough") {
+  const { readFileSync } = await import("node:fs");
+  const { join } = await import("node:path");
+  await auth.signUp.email({ email, password, name: email, callbackURL: "/account" });
+  const mails = readFileSync(join(dataDir, "outbox.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  await fetch(mails.filter((mail) => mail.to === email).at(-1).url, { redirect: "manual" });
+  const signIn = await auth.signIn.email({ email, password });
+  if (signIn.error) throw new Error(signIn.error.code);
+  return (await auth.convex.token()).data.token;
 }
