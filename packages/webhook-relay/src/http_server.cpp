@@ -96,6 +96,7 @@ private:
         auto& message = parser_->get();
         version_ = message.version();
         keep_alive_ = message.keep_alive();
+        head_ = message.method() == http::verb::head;
 
         std::optional<std::string> host;
         if (const auto found = message.find(http::field::host); found != message.end()) {
@@ -116,6 +117,7 @@ private:
         if (auto line = intake_.shed.record()) intake_.log(*line);
         auto& message = parser_->get();
         version_ = message.version();
+        head_ = message.method() == http::verb::head;
         // The unread body would be taken for the next request: a shed
         // request with a body ends its connection.
         keep_alive_ = message.keep_alive() && parser_->is_done();
@@ -129,6 +131,7 @@ private:
         if (peer_gone) return close();
         version_ = 11;
         keep_alive_ = false;
+        head_ = false;
         write(text_answer(400, "bad request"));
     }
 
@@ -140,6 +143,9 @@ private:
         }
         response->keep_alive(keep_alive_);
         response->prepare_payload();
+        // HEAD states the length of the answer it would get but carries no
+        // body, or a kept-alive connection would lose its framing.
+        if (head_) response->body().clear();
 
         stream_.expires_after(WRITE_TIMEOUT);
         http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
@@ -178,6 +184,7 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     unsigned version_ = 11;
     bool keep_alive_ = false;
+    bool head_ = false;
     std::array<char, 4096> scratch_{};
 };
 

@@ -64,7 +64,7 @@ bool ProbeConnection::fill() {
     return true;
 }
 
-std::optional<HttpAnswer> ProbeConnection::read_answer() {
+std::optional<HttpAnswer> ProbeConnection::read_answer(bool to_head) {
     std::size_t head_end;
     while ((head_end = pending_.find("\r\n\r\n")) == std::string::npos) {
         if (!fill()) return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<HttpAnswer> ProbeConnection::read_answer() {
     }
 
     const auto lengths = answer.header_values("Content-Length");
-    const std::size_t length = lengths.empty() ? 0 : std::stoul(lengths.front());
+    const std::size_t length = lengths.empty() || to_head ? 0 : std::stoul(lengths.front());
     while (pending_.size() < length) {
         if (!fill()) return std::nullopt;
     }

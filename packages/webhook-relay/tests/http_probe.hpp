@@ -28,8 +28,8 @@ public:
 
     bool send(std::string_view bytes);
     // The next answer (interim ones included); nothing when the peer closed
-    // or ten seconds passed first.
-    std::optional<HttpAnswer> read_answer();
+    // or ten seconds passed first. An answer to HEAD has no body to read.
+    std::optional<HttpAnswer> read_answer(bool to_head = false);
     // True when the peer has closed the connection and nothing is left.
     bool peer_closed();
     int fd() const { return fd_; }

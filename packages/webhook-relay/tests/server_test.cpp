@@ -70,6 +70,20 @@ TEST(Server, KeepAliveConnectionServesPipelinedRequestsInOrder) {
     EXPECT_EQ(later->status, 200);
 }
 
+TEST(Server, HeadAnswerStatesTheLengthButSendsNoBody) {
+    const auto relay = start_test_relay();
+    ProbeConnection connection(relay.port);
+    ASSERT_TRUE(connection.send(request("HEAD", "/nothing") + request("GET", "/games")));
+    const auto head = connection.read_answer(true);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 404);
+    EXPECT_THAT(head->header_values("Content-Length"), ElementsAre("9"));
+    const auto next = connection.read_answer();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 200);
+    EXPECT_EQ(next->body, "[]");
+}
+
 TEST(Server, ContinueIsSentBeforeTheBodyIsRead) {
     const auto relay = start_test_relay();
     ProbeConnection connection(relay.port);
