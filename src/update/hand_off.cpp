@@ -1,0 +1,64 @@
+#include "update/hand_off.hpp"
+
+#include <fstream>
+
+#include "logging/log.hpp"
+#include "platform/platform.hpp"
+#include "platform/self_process.hpp"
+#include "update/install_mode.hpp"
+
+namespace zandori::update {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view log_target = "zandori::update";
+
+Result<fs::path> write_package(const Package& package) {
+    auto dir = platform::create_private_temp_dir("zandori-update-");
+    if (!dir) return fail("failed to create the update folder: " + dir.error());
+    fs::path file = *dir / package.file_name;
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(package.bytes.data(), static_cast<std::streamsize>(package.bytes.size()));
+        out.close();
+        if (!out) return fail("failed to write the update package: " + file.string());
+    }
+    if (auto executable = platform::make_owner_executable(file); !executable) {
+        return fail("failed to write the update package: " + executable.error());
+    }
+    return file;
+}
+
+}  // namespace
+
+HandOffSteps real_hand_off_steps() {
+    return HandOffSteps{platform::spawn_detached, platform::own_arguments, platform::exit_process};
+}
+
+SetupCommand setup_command(const fs::path& file, InstallMode mode, const std::vector<std::string>& launcher_args) {
+    std::vector<std::string> args = setup_mode_switches(mode);
+    args.push_back("/UPDATE");
+    args.push_back("/ARGS");
+    args.insert(args.end(), launcher_args.begin(), launcher_args.end());
+    return {file, std::move(args)};
+}
+
+Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSteps& steps) {
+    // Installer packages are identified only for the Windows target, whose
+    // backend starts them through msiexec (platform/windows_update_command_line).
+    if (package.form != PackageForm::setup_program) return fail("invalid updater binary format");
+    auto file = write_package(package);
+    if (!file) return Error{file.error()};
+    auto command = setup_command(*file, mode, steps.launcher_arguments());
+    logging::info(log_target, "starting the setup program " + command.program.string());
+    if (auto started = steps.start(command.program, command.args, file->parent_path()); !started) {
+        logging::error(log_target, "failed to start the setup program: " + started.error());
+        return fail("failed to start the setup program: " + started.error());
+    }
+    logging::info(log_target, "setup program started; the launcher ends now");
+    steps.end_process(0);
+    return {};
+}
+
+}  // namespace zandori::update

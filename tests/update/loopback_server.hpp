@@ -1,0 +1,46 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, answering
+// fixed replies by path and recording the requests it saw.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool chunked = false;  // no Content-Length; the body goes out in pieces of `piece_size`
+    std::size_t piece_size = 0;
+};
+
+struct SeenRequest {
+    std::string target;                          // path and query as sent
+    std::map<std::string, std::string> headers;  // names in lower case
+};
+
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+
+    void route(const std::string& target, Reply reply);
+    std::string url(const std::string& target) const;
+    std::uint16_t port() const { return port_; }
+    std::vector<SeenRequest> requests() const;
+
+private:
+    void serve();
+    void answer(int client);
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex lock_;
+    std::map<std::string, Reply> routes_;
+    std::vector<SeenRequest> seen_;
+    std::thread thread_;
+};

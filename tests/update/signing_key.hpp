@@ -1,0 +1,28 @@
+#pragma once
+// A minisign key pair made at test time with the minisign tool itself, so
+// the verifier is checked against the real peer's output.
+#include <filesystem>
+#include <string>
+
+class SigningKey {
+public:
+    // Creates a key pair without a password in `dir`.
+    explicit SigningKey(const std::filesystem::path& dir);
+
+    // Base64 of the public-key file: the updater's pubkey setting.
+    std::string pubkey() const;
+    // Base64 of the signature file over `data`; prehashed unless `legacy`.
+    std::string sign(const std::string& data, bool legacy = false) const;
+
+    const std::filesystem::path& secret_key() const { return secret_; }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path public_;
+    std::filesystem::path secret_;
+};
+
+std::string base64(const std::string& bytes);
+std::string unbase64(const std::string& text);
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
