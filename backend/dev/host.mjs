@@ -38,6 +38,9 @@ console.log(`[backend] deployment address   ${host.cloudUrl}`);
 console.log(`[backend] HTTP-actions address ${host.siteUrl}`);
 console.log(`[backend] data folder          ${host.dataDir}`);
 
+// A development server should report a stray failure and keep serving.
+process.on("unhandledRejection", (reason) => console.error("[backend] unhandled rejection:", reason));
+
 for (const signal of ["SIGINT", "SIGTERM"]) {
   process.once(signal, async () => {
     await host.close();

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { ConvexClient } from "convex/browser";
+import { ConvexClient, ConvexHttpClient } from "convex/browser";
 import { makeFunctionReference } from "convex/server";
 import WebSocket from "ws";
 import { admin, authClientFor, startTestHost } from "./support.mjs";
@@ -87,6 +87,9 @@ test("account life cycle through the real auth client and the real convex client
     assert.equal((await admin(host, "POST", "/admin/dev-testers", { email })).status, 200);
     assert.equal((await admin(host, "PUT", "/admin/status-banner", { severity: "warning", message: "Relay maintenance" })).status, 200);
     assert.equal(await tester, true);
+    const http = new ConvexHttpClient(host.cloudUrl, { logger: false });
+    http.setAuth((await auth.convex.token()).data.token);
+    assert.equal(await http.query(ref("devTesters:amIDevTester"), {}), true, "the HTTP API verifies the same token");
     assert.equal((await banner).severity, "warning");
     const withdrawn = nextValue(convex, "statusBanner:getStatusBanner", {}, (v) => v === null);
     await admin(host, "DELETE", "/admin/status-banner");
