@@ -162,7 +162,16 @@ private:
         gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
         gtk_widget_set_size_request(GTK_WIDGET(web_view_), config.width, config.height);
         gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-        gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+        // An empty title bar keeps GTK's client-side frame, and with it the
+        // drop shadow, while the interface draws its own title bar.
+        GtkWidget* no_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, ".titlebar { min-height: 0; padding: 0; border: 0; margin: 0; }", -1,
+                                        nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(no_title_bar), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        gtk_window_set_titlebar(GTK_WINDOW(window_), no_title_bar);
         gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
         g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
