@@ -50,6 +50,16 @@ test('the page calls native commands and gets their answers', async () => {
   assert.match((await invoke('app.version', {})).value, /^\d+\.\d+\.\d+$/);
 });
 
+test('running_games lists a game registered with the launcher\'s relay', async () => {
+  const slug = `window-test-${process.pid}`;
+  const relay = (path, body) =>
+    fetch(`http://127.0.0.1:9870${path}`, { method: 'POST', body: JSON.stringify(body) });
+  assert.equal((await relay('/register', { slug, port: 1 })).status, 200);
+  assert.ok((await invoke('running_games', {})).value.includes(slug));
+  await relay('/unregister', { slug });
+  assert.ok(!(await invoke('running_games', {})).value.includes(slug));
+});
+
 test('the page has a real, secure origin', async () => {
   const page = await launcher.run('return { origin: location.origin, secure: window.isSecureContext, title: document.title };');
   assert.deepEqual(page, { origin: 'zandori://localhost', secure: true, title: 'Zandori' });
