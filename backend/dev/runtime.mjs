@@ -56,7 +56,6 @@ export async function createRuntime() {
 
   return {
     t,
-    resolvePublic,
     /** Runs a public function for a verified identity (or none); kind must match when given. */
     async callPublic(udfPath, args, identity, expectedKind) {
       const kind = await resolvePublic(udfPath);

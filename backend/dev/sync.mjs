@@ -213,8 +213,7 @@ export class SyncSession {
 }
 
 function decodeArgs(args) {
-  const value = args.length === 0 ? {} : jsonToConvex(args[0]);
-  return value;
+  return args.length === 0 ? {} : jsonToConvex(args[0]);
 }
 
 function errorDataOf(error) {
