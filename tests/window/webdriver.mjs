@@ -71,6 +71,7 @@ export async function startLauncher({ prepare } = {}) {
     dataHome,
     // Runs `body` in the page as an async function and answers what it returns.
     run: (body, args = []) => call('POST', `/session/${id}/execute/sync`, { script: body, args }),
+    navigate: (url) => call('POST', `/session/${id}/url`, { url }),
     windowRect: () => call('GET', `/session/${id}/window/rect`),
     screenshot: () => call('GET', `/session/${id}/screenshot`),
     async stop() {
