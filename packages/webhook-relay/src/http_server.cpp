@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "constants.hpp"
+#include "request_body.hpp"
 #include "shed_counter.hpp"
 #include "workers.hpp"
 
@@ -45,6 +46,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, Intake& intake) : stream_(std::move(socket)), intake_(intake) {}
 
+    // However a connection ends (error, time-out, a throwing handler), a
+    // queue place it still holds is given back, or the queue would shrink
+    // for the rest of the run.
+    ~Connection() {
+        if (holds_place_) intake_.queue->cancel_reservation();
+    }
+
     void start() { read_header(); }
 
 private:
@@ -62,6 +70,7 @@ private:
     void on_header(beast::error_code ec) {
         if (ec) return on_read_failure(ec);
         if (!intake_.queue->try_reserve()) return shed();
+        holds_place_ = true;
 
         if (parser_->is_done()) return hand_over();
         const auto expect = parser_->get()[http::field::expect];
@@ -71,7 +80,7 @@ private:
             auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             stream_.expires_after(WRITE_TIMEOUT);
             http::async_write(stream_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
-                if (ec) return self->intake_.queue->cancel_reservation();
+                if (ec) return self->close();
                 self->read_body();
             });
             return;
@@ -84,7 +93,7 @@ private:
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             // A body that never completes is not handed on: half a webhook
             // must not reach a game, and a vanished sender awaits no answer.
-            if (ec) return self->intake_.queue->cancel_reservation();
+            if (ec) return self->close();
             self->hand_over();
         });
     }
@@ -103,6 +112,7 @@ private:
             host = std::string(found->value());
         }
         auto self = shared_from_this();
+        holds_place_ = false;
         Responder responder([self](Answer answer) {
             // Workers answer from their own threads; the socket belongs to
             // the server thread.
@@ -181,10 +191,11 @@ private:
     beast::tcp_stream stream_;
     Intake& intake_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::request_parser<RequestBody>> parser_;
     unsigned version_ = 11;
     bool keep_alive_ = false;
     bool head_ = false;
+    bool holds_place_ = false;
     std::array<char, 4096> scratch_{};
 };
 
@@ -252,7 +263,15 @@ void run_server(RelayContext context, ServerSettings settings) {
 
     Listener listener(io, std::move(*acceptor), intake);
     listener.accept();
-    io.run();
+    for (;;) {
+        try {
+            io.run();
+            break;
+        } catch (const std::exception&) {
+            // Only the connection whose handler threw is lost (its last
+            // reference went with the handler); everyone else is served on.
+        }
+    }
     intake.queue->close();
 }
 

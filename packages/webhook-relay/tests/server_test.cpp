@@ -154,14 +154,27 @@ TEST(Server, BrokenRequestsEndInBadRequestOrAClosedConnection) {
 }
 
 TEST(Server, SenderThatLeavesMidBodyChangesNothing) {
+    struct Row {
+        const char* name;
+        const char* content_length;
+    };
+    const Row rows[] = {
+        {"body cut short", "100"},
+        // Far more than memory: must not be taken as an allocation size.
+        {"claimed length beyond memory", "888888888888888880"},
+    };
     const auto relay = start_test_relay();
-    {
-        ProbeConnection connection(relay.port);
-        ASSERT_TRUE(connection.send("POST /register HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"slug\":\"keyjam\",\"port\":90"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            ProbeConnection connection(relay.port);
+            ASSERT_TRUE(connection.send(std::string("POST /register HTTP/1.1\r\nContent-Length: ") + row.content_length +
+                                        "\r\n\r\n{\"slug\":\"keyjam\",\"port\":90"));
+        }
+        const auto answer = round_trip(relay.port, request("GET", "/games"));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, "[]");
     }
-    const auto answer = round_trip(relay.port, request("GET", "/games"));
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->body, "[]");
     EXPECT_THAT(relay.handle.registered_slugs(), IsEmpty());
 }
 
