@@ -12,6 +12,10 @@ export default defineConfig({
     target: 'safari16',
     rollupOptions: {
       output: { inlineDynamicImports: true },
+      // A dependency's misplaced pure-annotation comment; Rollup drops it harmlessly.
+      onwarn(warning, warn) {
+        if (warning.code !== 'INVALID_ANNOTATION') warn(warning);
+      },
     },
   },
   test: {

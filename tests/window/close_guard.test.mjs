@@ -1,0 +1,140 @@
+// The interface in the real window: it starts on the first program page after
+// the boot gate, and its close guard asks before ending the launcher while a
+// game is registered with the relay.
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { artifactsDir, startLauncher } from './webdriver.mjs';
+
+const relay = 'http://127.0.0.1:9870';
+const game = 'crowd-quiz';
+
+let launcher;
+
+before(async () => {
+  launcher = await startLauncher();
+});
+
+after(async () => {
+  await launcher?.stop();
+});
+
+async function until(what, probe, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function saveScreenshot(name) {
+  mkdirSync(artifactsDir, { recursive: true });
+  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
+}
+
+// Registrations expire after 30 s; renewing before each close keeps the game listed.
+async function registerGame() {
+  const response = await fetch(`${relay}/register`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ slug: game, port: 9 }),
+  });
+  assert.equal(await response.text(), 'ok');
+}
+
+const dialog = () =>
+  launcher.run(`
+    const box = document.querySelector('[role="dialog"]');
+    if (!box) return null;
+    return {
+      title: box.querySelector('h2').textContent,
+      body: box.querySelector('p').textContent,
+      games: [...box.querySelectorAll('li')].map((li) => li.textContent),
+      buttons: [...box.querySelectorAll('button')].map((b) => b.textContent),
+    };`);
+
+const press = (selector) =>
+  launcher.run(
+    `const target = document.querySelector(arguments[0]);
+     if (!target) return false;
+     // Pressed after this script answers, since the press may end the page.
+     setTimeout(() => target.click(), 20);
+     return true;`,
+    [selector],
+  );
+
+const pressDialogButton = (label) =>
+  launcher.run(
+    `const button = [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === arguments[0]);
+     if (!button) return false;
+     setTimeout(() => button.click(), 20);
+     return true;`,
+    [label],
+  );
+
+test('the first view after the boot gate is the program page of keyjam', async () => {
+  const view = await until('the first view', () =>
+    launcher.run(`
+      const main = document.querySelector('main');
+      return main && { view: main.dataset.view, slug: main.dataset.slug };`),
+  );
+  assert.deepEqual(view, { view: 'detail', slug: 'keyjam' });
+  const frame = await launcher.run(`
+    const style = getComputedStyle(document.body);
+    return {
+      title: document.title,
+      lang: document.documentElement.lang,
+      titlebar: document.querySelector('header').getBoundingClientRect().height,
+      rail: document.querySelector('nav').getBoundingClientRect().height,
+      fonts: ['Unbounded Variable', 'Manrope Variable', 'JetBrains Mono Variable']
+        .filter((face) => document.fonts.check('14px "' + face + '"')),
+      selectable: style.webkitUserSelect ?? style.userSelect,
+    };`);
+  assert.deepEqual(frame, {
+    title: 'Zandori',
+    lang: 'en',
+    titlebar: 40,
+    rail: 66,
+    fonts: ['Unbounded Variable', 'Manrope Variable', 'JetBrains Mono Variable'],
+    selectable: 'none',
+  });
+  await saveScreenshot('shell-first-view.png');
+});
+
+test('Close asks while a game runs; Minimize instead and Cancel keep the launcher', async () => {
+  for (const choice of ['Minimize instead', 'Cancel']) {
+    await registerGame();
+    assert.ok(await press('button[aria-label="Close"]'));
+    const shown = await until('the close guard', dialog);
+    assert.deepEqual(shown, {
+      title: 'Close the launcher?',
+      body:
+        '1 game is still running. The launcher routes their webhooks - ' +
+        'closing it means viewer interactions stop reaching the game.',
+      games: [game],
+      buttons: ['Cancel', 'Minimize instead', 'Close anyway'],
+    });
+    if (choice === 'Minimize instead') await saveScreenshot('shell-close-guard.png');
+    assert.ok(await pressDialogButton(choice));
+    await until(`the dialog to go after ${choice}`, async () => (await dialog()) === null);
+    assert.equal(await launcher.run('return document.title;'), 'Zandori', `${choice} keeps the window`);
+  }
+});
+
+test('Close anyway ends the launcher', async () => {
+  await registerGame();
+  assert.ok(await press('button[aria-label="Close"]'));
+  await until('the close guard', dialog);
+  assert.ok(await pressDialogButton('Close anyway'));
+  // The relay lives in the launcher's process: once it stops answering, the process is gone.
+  await until('the launcher to end', () =>
+    fetch(`${relay}/games`).then(
+      () => false,
+      () => true,
+    ),
+  );
+});
