@@ -1,0 +1,165 @@
+; The launcher's own setup program for Windows, per user, no administrator rights.
+;
+;   makensis -DVERSION=<x.y.z> -DLAUNCHER_EXE=<path to zandori.exe> -DOUTFILE=<setup.exe> zandori-setup.nsi
+;
+; Switches: /S silent (NSIS), /P passive (progress only, no questions, closes
+; itself), /R start the launcher when done, /UPDATE the running launcher
+; handed over to us (no shortcuts are made again), /ARGS everything after it
+; is passed to the started launcher verbatim. /D=<folder> as usual for NSIS.
+;
+; The launcher is replaced by renames inside its folder: the new file is
+; written next to the old one first, so a failed write leaves the old
+; launcher in place and runnable.
+Unicode true
+Target amd64-unicode
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!ifndef VERSION
+  !error "VERSION is not defined"
+!endif
+!ifndef LAUNCHER_EXE
+  !error "LAUNCHER_EXE is not defined"
+!endif
+!ifndef OUTFILE
+  !define OUTFILE "Zandori_${VERSION}_x64-setup.exe"
+!endif
+
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "WordFunc.nsh"
+
+Name "Zandori"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Zandori"
+ShowInstDetails show
+
+Var Passive
+Var Relaunch
+Var Update
+Var LauncherArgs
+
+Page directory SkipInPassiveMode
+Page instfiles
+
+Function .onInit
+  ${GetParameters} $0
+  ; Switches count only before /ARGS: the launcher's own arguments may look like them.
+  StrCpy $LauncherArgs ""
+  ${WordFind} "$0" "/ARGS" "E+1{" $1
+  ${If} ${Errors}
+    StrCpy $1 "$0"
+  ${Else}
+    ${WordFind} "$0" "/ARGS" "+1}" $LauncherArgs
+    ; WordFind keeps the space that followed /ARGS.
+    StrCpy $2 $LauncherArgs 1
+    ${If} $2 == " "
+      StrCpy $LauncherArgs $LauncherArgs "" 1
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} "$1" "/P" $2
+  ${IfNot} ${Errors}
+    StrCpy $Passive 1
+    SetAutoClose true
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} "$1" "/R" $2
+  ${IfNot} ${Errors}
+    StrCpy $Relaunch 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} "$1" "/UPDATE" $2
+  ${IfNot} ${Errors}
+    StrCpy $Update 1
+  ${EndIf}
+  ClearErrors
+FunctionEnd
+
+Function SkipInPassiveMode
+  ${If} $Passive == 1
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; The old launcher ends right after starting us; while it runs its file
+; cannot be opened for writing. Wait up to a minute, then go on: the renames
+; below still work on a running program's file.
+Function WaitForLauncherExit
+  StrCpy $0 0
+  ${DoWhile} $0 < 600
+    ${IfNot} ${FileExists} "$INSTDIR\zandori.exe"
+      Return
+    ${EndIf}
+    ClearErrors
+    FileOpen $1 "$INSTDIR\zandori.exe" a
+    ${IfNot} ${Errors}
+      FileClose $1
+      Return
+    ${EndIf}
+    Sleep 100
+    IntOp $0 $0 + 1
+  ${Loop}
+FunctionEnd
+
+Section "Zandori"
+  SetOutPath "$INSTDIR"
+  ${If} $Update == 1
+    Call WaitForLauncherExit
+  ${EndIf}
+
+  ClearErrors
+  Delete "$INSTDIR\zandori.exe.new"
+  File "/oname=zandori.exe.new" "${LAUNCHER_EXE}"
+  ${If} ${Errors}
+    Delete "$INSTDIR\zandori.exe.new"
+    DetailPrint "Could not write the new launcher; the installed one is unchanged."
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+
+  Delete "$INSTDIR\zandori.exe.old"
+  ClearErrors
+  ${If} ${FileExists} "$INSTDIR\zandori.exe"
+    Rename "$INSTDIR\zandori.exe" "$INSTDIR\zandori.exe.old"
+  ${EndIf}
+  Rename "$INSTDIR\zandori.exe.new" "$INSTDIR\zandori.exe"
+  ${If} ${Errors}
+    ${OrIfNot} ${FileExists} "$INSTDIR\zandori.exe"
+    Rename "$INSTDIR\zandori.exe.old" "$INSTDIR\zandori.exe"
+    DetailPrint "Could not replace the launcher; the installed one is unchanged."
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  ; A launcher still running from the old file keeps it until it ends.
+  Delete /REBOOTOK "$INSTDIR\zandori.exe.old"
+
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayName" "Zandori"
+  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "Publisher" "Zandori"
+  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayIcon" "$INSTDIR\zandori.exe"
+  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegDWORD HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "NoModify" 1
+  WriteRegDWORD HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "NoRepair" 1
+
+  ${If} $Update != 1
+    CreateShortCut "$SMPROGRAMS\Zandori.lnk" "$INSTDIR\zandori.exe"
+    CreateShortCut "$DESKTOP\Zandori.lnk" "$INSTDIR\zandori.exe"
+  ${EndIf}
+
+  ${If} $Relaunch == 1
+    Exec '"$INSTDIR\zandori.exe" $LauncherArgs'
+  ${EndIf}
+SectionEnd
+
+Section "Uninstall"
+  Delete "$INSTDIR\zandori.exe"
+  Delete "$INSTDIR\zandori.exe.old"
+  Delete "$INSTDIR\zandori.exe.new"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\Zandori.lnk"
+  Delete "$DESKTOP\Zandori.lnk"
+  DeleteRegKey HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori"
+SectionEnd
