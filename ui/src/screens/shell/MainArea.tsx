@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 
 import { useNavigation } from './viewState';
 
@@ -8,8 +8,16 @@ export interface Views {
   settings(): ReactNode;
 }
 
+const firstViewMark = 'zandori:first-view';
+
 export function MainArea({ views }: { views: Views }) {
   const { view } = useNavigation();
+
+  // Start-up time is measured to this mark (bench/ui).
+  useEffect(() => {
+    if (performance.getEntriesByName(firstViewMark).length === 0) performance.mark(firstViewMark);
+  }, []);
+
   switch (view.kind) {
     case 'settings':
       return (
