@@ -1,7 +1,7 @@
 #pragma once
-// The running process itself: its arguments, a private scratch folder, and
-// ending it at once. Kept apart from platform.hpp for the self-updater's
-// hand-off; platform_*.cpp-style per-OS files implement it.
+// The running process itself, for the self-updater's hand-off: its
+// arguments, a private scratch folder, and ending it at once. One file per
+// operating system implements it (self_process_posix.cpp here).
 #include <filesystem>
 #include <string>
 #include <string_view>
