@@ -32,6 +32,8 @@ async function until(what, probe, timeoutMs = 15000) {
 }
 
 async function saveScreenshot(name) {
+  // Two frames, so the picture shows what the page has just rendered.
+  await launcher.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
   mkdirSync(artifactsDir, { recursive: true });
   writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
 }
