@@ -93,6 +93,13 @@ done
 mkdir -p "$BIN" && ln -sfn "$ROOT/current/zandori" "$BIN/zandori" || say "could not link $BIN/zandori"
 say "installed $VERSION"
 
+# The self-updater wrote us into a private folder of our own; nothing else
+# removes it.
+if [ "$update" = 1 ]; then
+    here=$(cd "$(dirname "$0")" && pwd)
+    case "${here##*/}" in zandori-update-*) rm -rf "$here" ;; esac
+fi
+
 if [ "$relaunch" = 1 ]; then
     cd "$ROOT/current"
     setsid "$ROOT/current/zandori" "$@" < /dev/null > /dev/null 2>&1 &

@@ -102,6 +102,7 @@ TEST_F(SelfUpdate, LauncherAInstallsBWhichStartsWithTheSameArguments) {
     for (auto& entry : fs::directory_iterator(install_root() / "versions")) versions += entry.path().filename().string()[0] != '.';
     EXPECT_EQ(versions, 1) << "the replaced version is removed";
     EXPECT_EQ(read_file(install_root() / "current" / "VERSION"), "2.0.0\n");
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "the setup program removes the folder it was handed in";
 }
 
 TEST_F(SelfUpdate, PackageSignedByAnotherKeyIsNeverStarted) {
