@@ -3,6 +3,7 @@
 // that send webhooks are built against exactly these.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace webhook_relay {
 

@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -196,7 +197,7 @@ private:
     bool keep_alive_ = false;
     bool head_ = false;
     bool holds_place_ = false;
-    std::array<char, 4096> scratch_{};
+    std::array<char, 1024> scratch_{};
 };
 
 class Listener {
