@@ -4,6 +4,7 @@
 #include "commands/command_table.hpp"
 #include "loopback_server.hpp"
 #include "signing_key.hpp"
+#include "update/endpoint.hpp"
 #include "update/register_updater.hpp"
 #include "update/updater.hpp"
 #include "update_temp_dir.hpp"
@@ -286,4 +287,14 @@ TEST_F(UpdateDownload, PageOperationsThroughTheCommandTable) {
     EXPECT_EQ(events.seen.front().second["event"], "Started");
     EXPECT_EQ(events.seen.back().second["event"], "Finished");
     EXPECT_EQ(server_.requests().back().headers["authorization"], "Bearer t");
+}
+
+TEST(UpdateSettings, CompiledInSettingsRegister) {
+    auto settings = compiled_settings();
+    EXPECT_EQ(settings.pubkey.size(), 152u);
+    ASSERT_EQ(settings.endpoints.size(), 1u);
+    EXPECT_TRUE(check_endpoint_scheme(settings.endpoints[0], settings.allow_loopback_http).ok());
+    commands::CommandTable table;
+    auto registered = register_updater(table, settings);
+    EXPECT_TRUE(registered.ok()) << registered.error();
 }
