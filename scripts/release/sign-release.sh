@@ -77,5 +77,5 @@ PY
 
 if [ -n "$publish" ]; then
     python3 -c 'import json,sys; print(json.dumps({"channel": sys.argv[1], "manifest": json.load(open(sys.argv[2]))}))' \
-        "$channel" "$out" | curl -fsS -X POST --data-binary @- "$publish/admin/launcher-releases" >/dev/null
+        "$channel" "$out" | curl -fsS -X POST -H 'Content-Type: application/json' --data-binary @- "$publish/admin/launcher-releases" >/dev/null
 fi
