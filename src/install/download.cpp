@@ -11,6 +11,7 @@
 
 #include "install/content_length.hpp"
 #include "install/package_address.hpp"
+#include "platform/memory_hint.hpp"
 
 namespace zandori::install {
 namespace {
@@ -91,6 +92,7 @@ bool end_of_headers(Transfer& t) {
     emit_progress(t.events, t.slug, "download", 0, t.total, 0);
     try {
         t.buffer.reserve(static_cast<std::size_t>(std::min(t.total, reserve_cap)));
+        platform::prefer_large_pages(t.buffer.data(), t.buffer.capacity());
     } catch (const std::bad_alloc&) {
         // Growing as the bytes arrive still works when memory allows.
     }
@@ -119,7 +121,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     auto& t = *static_cast<Transfer*>(user);
     std::size_t n = size * count;
     try {
-        t.buffer.insert(t.buffer.end(), data, data + n);
+        // As unsigned bytes, so the copy is one memmove rather than a converting loop.
+        auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        t.buffer.insert(t.buffer.end(), bytes, bytes + n);
     } catch (const std::bad_alloc&) {
         t.failure = "download read failed: out of memory after " + std::to_string(t.buffer.size()) + " bytes";
         return 0;

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "zip/deflate64.hpp"
+#include "zip/deflate_codec.hpp"
 #include "zip/lzma_codecs.hpp"
 #include "zip/zstd_codec.hpp"
 
@@ -21,14 +22,14 @@ std::string error_text(zip_error_t* error) { return zip_error_strerror(error); }
 
 std::string archive_error(::zip* archive) { return error_text(zip_get_error(archive)); }
 
-bool decoded_by_libzip(std::uint16_t method) {
-    return method == ZIP_CM_STORE || method == ZIP_CM_DEFLATE || method == ZIP_CM_BZIP2;
-}
+// Stored and deflate entries are read raw and decoded here too, so their
+// bytes pass through one CRC check instead of libzip's and ours.
+bool streamed_raw(std::uint16_t method) { return method == ZIP_CM_STORE || method == ZIP_CM_DEFLATE; }
 
 }  // namespace
 
 bool supported_method(std::uint16_t method) {
-    return decoded_by_libzip(method) || method == ZIP_CM_DEFLATE64 || method == ZIP_CM_LZMA ||
+    return streamed_raw(method) || method == ZIP_CM_BZIP2 || method == ZIP_CM_DEFLATE64 || method == ZIP_CM_LZMA ||
            method == ZIP_CM_XZ || method == zstd_method;
 }
 
@@ -99,7 +100,9 @@ Result<void> Archive::read(std::size_t index, const Sink& sink) const {
         crc = crc32_z(crc, piece.data(), piece.size());
         return sink(piece);
     };
-    auto done = decoded_by_libzip(entry.method) ? read_decoded(index, checked) : read_raw(index, checked);
+    auto done = streamed_raw(entry.method)        ? read_streamed(index, checked)
+                : entry.method == ZIP_CM_BZIP2 ? read_decoded(index, checked)
+                                               : read_raw(index, checked);
     if (!done) return done;
     if (size != entry.size) return fail("less data than the entry's recorded size");
     if (crc != entry.crc) return fail("CRC-32 does not match");
@@ -119,6 +122,31 @@ Result<void> Archive::read_decoded(std::size_t index, const Sink& sink) const {
         }
         if (n == 0) break;
         if (outcome = sink(Bytes(buffer.data(), static_cast<std::size_t>(n))); !outcome) break;
+    }
+    zip_fclose(file);
+    return outcome;
+}
+
+Result<void> Archive::read_streamed(std::size_t index, const Sink& sink) const {
+    zip_file_t* file = zip_fopen_index(handle_.get(), index, ZIP_FL_COMPRESSED);
+    if (!file) return fail(archive_error(handle_.get()));
+    bool deflated = entries_[index].method == ZIP_CM_DEFLATE;
+    Inflater inflater;
+    std::array<unsigned char, 65536> buffer;
+    Result<void> outcome;
+    for (;;) {
+        zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+        if (n < 0) {
+            outcome = fail(error_text(zip_file_get_error(file)));
+            break;
+        }
+        if (n == 0) {
+            if (deflated) outcome = inflater.finish();
+            break;
+        }
+        Bytes piece(buffer.data(), static_cast<std::size_t>(n));
+        outcome = deflated ? inflater.feed(piece, sink) : sink(piece);
+        if (!outcome) break;
     }
     zip_fclose(file);
     return outcome;

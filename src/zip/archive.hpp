@@ -1,7 +1,7 @@
 #pragma once
 // A zip archive read from memory: libzip for the container (ZIP64 included,
-// split archives refused), libzip's own decoders for stored, deflate and
-// bzip2, and raw reads handed to our decoders for the other methods.
+// split archives refused) and for bzip2; every other method is read raw and
+// decoded here (zlib, our Deflate64, liblzma, libzstd).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +41,7 @@ private:
         : handle_(std::move(handle)), entries_(std::move(entries)) {}
 
     Result<void> read_decoded(std::size_t index, const Sink& sink) const;
+    Result<void> read_streamed(std::size_t index, const Sink& sink) const;
     Result<void> read_raw(std::size_t index, const Sink& sink) const;
 
     std::unique_ptr<::zip, Close> handle_;

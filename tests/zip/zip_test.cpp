@@ -113,7 +113,9 @@ TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
         nested += "d/";
         deep.push_back({nested, "", 0});
     }
-    std::string truncated_zstd = fixtures::make_zip({{"a.bin", std::string(5000, 'z'), 93}});
+    std::string zstd_zip = fixtures::make_zip({{"a.bin", std::string(5000, 'z'), 93}});
+    std::string damaged_deflate = fixtures::make_zip({{"a.txt", fixtures::sample_content(), 8}});
+    damaged_deflate[30 + 5 + 100] ^= 0x5a;  // inside the compressed data
     struct Row {
         const char* name;
         std::string bytes;
@@ -135,10 +137,11 @@ TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
         {"CRC mismatch", fixtures::make_zip({{"a.txt", content, 0, 0, 0, false, 1}}), "CRC"},
         {"zstd CRC mismatch", fixtures::make_zip({{"a.bin", content, 93, 0, 0, false, 1}}), "CRC-32 does not match"},
         {"damaged zstd data", [&] {
-             std::string bytes = truncated_zstd;
+             std::string bytes = zstd_zip;
              bytes[30 + 5 + 6] ^= 0x5a;  // inside the frame, after the local header and name
              return bytes;
          }(), "entry \"a.bin\": "},
+        {"damaged deflate data", damaged_deflate, "entry \"a.txt\": "},
         {"name of 10,000 characters", fixtures::make_zip({{long_name, content}}), "File name too long"},
         {"3,000 nested folders", fixtures::make_zip(deep), "File name too long"},
     };
