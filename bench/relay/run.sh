@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Relay against nginx (one worker) and the game alone, interleaved in one run.
+#   bench/relay/run.sh            (DURATION=10s and BUILD_DIR=build-relay by default)
+# Prints requests/s and p50/p99 per route and connection count, the ratios
+# relay/nginx, then a 10 s flood past the queue's capacity.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${BUILD_DIR:-$root/build-relay}
+duration=${DURATION:-10s}
+game_port=${GAME_PORT:-19101}
+nginx_port=${NGINX_PORT:-19102}
+relay_port=${RELAY_PORT:-19103}
+work=$(mktemp -d)
+pids=()
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ ! -x "$build/webhook-relay" ]; then
+  cmake -S "$root/packages/webhook-relay" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  ninja -C "$build" -j2 webhook-relay >/dev/null
+fi
+gcc -O2 -o "$work/game_server" "$here/game_server.c"
+mkdir -p "$work/body" "$work/proxy" "$work/fastcgi" "$work/uwsgi" "$work/scgi"
+sed -e "s|@WORK@|$work|g" -e "s|@GAME_PORT@|$game_port|g" -e "s|@NGINX_PORT@|$nginx_port|g" \
+  "$here/nginx.conf.in" > "$work/nginx.conf"
+
+ulimit -n 20000
+"$work/game_server" "$game_port" & pids+=($!)
+nginx -c "$work/nginx.conf" -p "$work" & pids+=($!)
+"$build/webhook-relay" --port "$relay_port" 2>"$work/relay.log" & relay_pid=$!; pids+=($relay_pid)
+sleep 1
+
+register() {
+  curl -s -o /dev/null -X POST --data "{\"slug\":\"keyjam\",\"port\":$game_port}" \
+    "http://127.0.0.1:$relay_port/register"
+}
+# Renewed well inside the 30 s lifetime for the whole run.
+(while true; do register; sleep 5; done) & pids+=($!)
+sleep 0.5
+
+body='{"gift":"rose","user":"a"}'
+
+# run NAME URL CONNECTIONS [BODY] -> NAME.txt holding wrk's report
+run() {
+  local name=$1 url=$2 connections=$3 post=${4:-}
+  register
+  BENCH_BODY=$post wrk -t2 -c"$connections" -d"$duration" --latency -s "$here/count_statuses.lua" "$url" \
+    > "$work/$name.txt" 2>&1 || true
+}
+
+to_ms() { # wrk's "1.23ms", "850.00us", "1.02s"
+  awk -v v="$1" 'BEGIN { if (v ~ /us$/) printf "%.2f", v/1000; else if (v ~ /ms$/) printf "%.2f", v+0;
+                        else if (v ~ /s$/) printf "%.2f", v*1000; else print "?" }'
+}
+rps() { awk '/Requests\/sec/ { printf "%.0f", $2 }' "$work/$1.txt"; }
+pct() { to_ms "$(awk -v p="$2%" '$1 == p { print $2 }' "$work/$1.txt")"; }
+statuses() { awk '/^status/ { printf "%s%s×%s", sep, $2, $3; sep=" " }' "$work/$1.txt"; }
+errors() { awk '/Socket errors/ { sub(/.*Socket errors: /, ""); print }' "$work/$1.txt"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a/b; else print "?" }'; }
+
+for connections in 32 256; do
+  run "nginx-games-$connections" "http://127.0.0.1:$nginx_port/games" "$connections"
+  run "relay-games-$connections" "http://127.0.0.1:$relay_port/games" "$connections"
+  run "nginx-forward-$connections" "http://127.0.0.1:$nginx_port/webhook/keyjam/gift" "$connections" "$body"
+  run "relay-forward-$connections" "http://127.0.0.1:$relay_port/webhook/keyjam/gift" "$connections" "$body"
+  run "game-$connections" "http://127.0.0.1:$game_port/webhook/gift" "$connections" "$body"
+done
+
+printf '\n%-8s %5s | %9s %8s %8s | %9s %8s %8s | %6s %6s | %s\n' \
+  route conns "nginx r/s" "p50 ms" "p99 ms" "relay r/s" "p50 ms" "p99 ms" "r/s ×" "p99 ×" "relay statuses"
+for route in games forward; do
+  for connections in 32 256; do
+    n="nginx-$route-$connections" r="relay-$route-$connections"
+    printf '%-8s %5s | %9s %8s %8s | %9s %8s %8s | %6s %6s | %s\n' "$route" "$connections" \
+      "$(rps "$n")" "$(pct "$n" 50)" "$(pct "$n" 99)" "$(rps "$r")" "$(pct "$r" 50)" "$(pct "$r" 99)" \
+      "$(ratio "$(rps "$r")" "$(rps "$n")")" "$(ratio "$(pct "$r" 99)" "$(pct "$n" 99)")" "$(statuses "$r")"
+  done
+done
+for connections in 32 256; do
+  g="game-$connections"
+  printf 'game alone, %s connections: %s r/s (p50 %s ms, p99 %s ms); nginx forwarding %s× of it, relay %s×\n' \
+    "$connections" "$(rps "$g")" "$(pct "$g" 50)" "$(pct "$g" 99)" \
+    "$(ratio "$(rps "nginx-forward-$connections")" "$(rps "$g")")" \
+    "$(ratio "$(rps "relay-forward-$connections")" "$(rps "$g")")"
+done
+for name in relay-games-32 relay-games-256 relay-forward-32 relay-forward-256; do
+  e=$(errors "$name"); if [ -n "$e" ]; then echo "$name socket errors: $e"; fi
+done
+
+# Flood: 4096 connections each with a request always outstanding, twice
+# what the queue and workers hold, for 10 s; run twice so a second round
+# shows whether memory keeps growing.
+rss() { awk '/VmRSS/ { print $2 }' "/proc/$relay_pid/status"; }
+flood() {
+  local name=$1
+  (for _ in $(seq 10); do sleep 1; rss; done) > "$work/$name-rss.txt" &
+  local sampler=$!
+  register
+  BENCH_BODY=$body wrk -t2 -c4096 -d10s --timeout 5s -s "$here/count_statuses.lua" \
+    "http://127.0.0.1:$relay_port/webhook/keyjam/gift" > "$work/$name.txt" 2>&1 || true
+  wait "$sampler" 2>/dev/null || true
+  sleep 1
+  echo "$name: 4096 connections for 10s on forwarding"
+  awk '/requests in/ { print "  " $1 " requests answered in " $4 }' "$work/$name.txt"
+  echo "  statuses: $(statuses "$name")"
+  local e; e=$(errors "$name"); echo "  socket errors: ${e:-none}"
+  echo "  relay RSS KiB each second: $(tr '\n' ' ' < "$work/$name-rss.txt")then $(rss)"
+}
+echo
+echo "relay RSS KiB before the floods: $(rss)"
+flood flood-1
+flood flood-2
+grep -c 'queue saturated' "$work/relay.log" | xargs echo "saturation lines logged:"
+grep 'queue saturated' "$work/relay.log" | tail -n 1 | sed 's/^/last one: /'
