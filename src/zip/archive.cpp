@@ -83,7 +83,7 @@ Result<Archive> Archive::open(Bytes bytes) {
             unix_mode && (mode & unix_any_execute) != 0,
         });
     }
-    return Archive(std::move(handle), std::move(entries));
+    return Archive(bytes, std::move(handle), std::move(entries));
 }
 
 Result<void> Archive::read(std::size_t index, const Sink& sink) const {

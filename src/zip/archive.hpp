@@ -30,6 +30,9 @@ public:
 
     const std::vector<Entry>& entries() const { return entries_; }
 
+    // Another reader on the same bytes: one reader serves one thread at a time.
+    Result<Archive> reopen() const { return open(bytes_); }
+
     // Decodes entry `index` to `sink`, then checks its size and CRC-32.
     Result<void> read(std::size_t index, const Sink& sink) const;
 
@@ -37,13 +40,14 @@ private:
     struct Close {
         void operator()(::zip* archive) const;
     };
-    Archive(std::unique_ptr<::zip, Close> handle, std::vector<Entry> entries)
-        : handle_(std::move(handle)), entries_(std::move(entries)) {}
+    Archive(Bytes bytes, std::unique_ptr<::zip, Close> handle, std::vector<Entry> entries)
+        : bytes_(bytes), handle_(std::move(handle)), entries_(std::move(entries)) {}
 
     Result<void> read_decoded(std::size_t index, const Sink& sink) const;
     Result<void> read_streamed(std::size_t index, const Sink& sink) const;
     Result<void> read_raw(std::size_t index, const Sink& sink) const;
 
+    Bytes bytes_;
     std::unique_ptr<::zip, Close> handle_;
     std::vector<Entry> entries_;
 };

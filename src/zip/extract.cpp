@@ -1,7 +1,13 @@
 #include "zip/extract.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/output_file.hpp"
 #include "platform/platform.hpp"
@@ -11,6 +17,10 @@ namespace zandori::zip {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Files are written by this many readers at once: decoding and writing are
+// the bulk of an install, and one reader serves one thread.
+constexpr unsigned max_writers = 4;
 
 // Names can be thousands of characters long; the text stays readable.
 std::string quoted(const std::string& name) {
@@ -38,11 +48,50 @@ Result<void> make_dirs(const fs::path& path) {
 }
 
 Result<void> write_entry(const Archive& archive, std::size_t index, const fs::path& target) {
-    if (auto made = make_dirs(target.parent_path()); !made) return made;
     auto file = platform::OutputFile::create(target, archive.entries()[index].executable);
     if (!file) return Error{file.error()};
     if (auto read = archive.read(index, [&](Bytes piece) { return file->write(piece); }); !read) return read;
     return file->close();
+}
+
+Error entry_failed(const Entry& entry, const std::string& cause) { return fail("entry " + quoted(entry.name) + ": " + cause); }
+
+struct FileJob {
+    std::size_t index;
+    fs::path target;
+};
+
+// Writes the jobs with several readers; the first failure stops the rest.
+Result<void> write_files(const Archive& archive, const std::vector<FileJob>& jobs) {
+    std::vector<Archive> readers;
+    unsigned wanted = std::clamp(std::thread::hardware_concurrency(), 1u, max_writers);
+    while (readers.size() + 1 < wanted && readers.size() + 1 < jobs.size()) {
+        auto reader = archive.reopen();
+        if (!reader) break;
+        readers.push_back(std::move(*reader));
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::optional<std::string> failure;
+    auto work = [&](const Archive& reader) {
+        while (!stop) {
+            std::size_t job = next++;
+            if (job >= jobs.size()) return;
+            auto written = write_entry(reader, jobs[job].index, jobs[job].target);
+            if (!written) {
+                std::lock_guard guard(lock);
+                if (!failure) failure = entry_failed(archive.entries()[jobs[job].index], written.error()).text;
+                stop = true;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (const Archive& reader : readers) threads.emplace_back(work, std::cref(reader));
+    work(archive);
+    for (auto& thread : threads) thread.join();
+    if (failure) return fail(*failure);
+    return {};
 }
 
 }  // namespace
@@ -52,13 +101,20 @@ Result<void> extract_all(const Archive& archive, const fs::path& dir) {
     for (const Entry& entry : entries) {
         if (auto ok = vet(entry); !ok) return ok;
     }
+    // Folders first, so the writers only create files. Of entries with the
+    // same name the last one wins, as if each replaced the one before.
+    std::map<fs::path, std::size_t> files;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto path = *entry_path(entries[i].name);
         fs::path target = dir / path.relative;
-        auto done = path.directory ? make_dirs(target) : write_entry(archive, i, target);
-        if (!done) return fail("entry " + quoted(entries[i].name) + ": " + done.error());
+        auto made = make_dirs(path.directory ? target : target.parent_path());
+        if (!made) return entry_failed(entries[i], made.error());
+        if (!path.directory) files[target] = i;
     }
-    return {};
+    std::vector<FileJob> jobs;
+    for (auto& [target, index] : files) jobs.push_back({index, target});
+    std::sort(jobs.begin(), jobs.end(), [](const FileJob& a, const FileJob& b) { return a.index < b.index; });
+    return write_files(archive, jobs);
 }
 
 }  // namespace zandori::zip
