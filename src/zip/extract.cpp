@@ -87,7 +87,13 @@ Result<void> write_files(const Archive& archive, const std::vector<FileJob>& job
         }
     };
     std::vector<std::thread> threads;
-    for (const Archive& reader : readers) threads.emplace_back(work, std::cref(reader));
+    for (const Archive& reader : readers) {
+        try {
+            threads.emplace_back(work, std::cref(reader));
+        } catch (const std::system_error&) {
+            break;  // fewer writers; the shared queue still gets every job done
+        }
+    }
     work(archive);
     for (auto& thread : threads) thread.join();
     if (failure) return fail(*failure);
