@@ -2,6 +2,7 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@ namespace zandori::zip {
 namespace {
 
 constexpr std::size_t piece = 65536;
+// What a decoder may allocate: the dictionaries of real archives (up to
+// 64 MiB for the strongest presets) fit; a crafted header asking for
+// gigabytes does not.
+constexpr std::uint64_t memory_limit = std::uint64_t(256) << 20;
+constexpr std::uint32_t smallest_dictionary = 4096;
 
 std::string lzma_text(lzma_ret ret) {
     switch (ret) {
@@ -63,11 +69,16 @@ Result<void> decode_lzma(Bytes raw, std::uint64_t size, const Sink& sink) {
     // ("alone") header carries both, and its decoder stops at the size or at
     // an end marker, whichever the encoder wrote.
     std::vector<unsigned char> alone(raw.begin() + 4, raw.begin() + 9);
+    // Nothing can refer back further than the entry's own size, so a larger
+    // dictionary is never needed and is not allocated.
+    std::uint32_t dictionary = alone[1] | (alone[2] << 8) | (alone[3] << 16) | (std::uint32_t(alone[4]) << 24);
+    if (dictionary > size) dictionary = static_cast<std::uint32_t>(std::max<std::uint64_t>(size, smallest_dictionary));
+    for (int i = 0; i < 4; ++i) alone[1 + i] = static_cast<unsigned char>(dictionary >> (8 * i));
     for (int i = 0; i < 8; ++i) alone.push_back(static_cast<unsigned char>(size >> (8 * i)));
     alone.insert(alone.end(), raw.begin() + 9, raw.end());
 
     Stream stream;
-    if (lzma_ret ret = lzma_alone_decoder(&stream.get(), UINT64_MAX); ret != LZMA_OK) {
+    if (lzma_ret ret = lzma_alone_decoder(&stream.get(), memory_limit); ret != LZMA_OK) {
         return fail("LZMA data: " + lzma_text(ret));
     }
     return drain(stream.get(), alone, size, sink, "LZMA");
@@ -75,7 +86,7 @@ Result<void> decode_lzma(Bytes raw, std::uint64_t size, const Sink& sink) {
 
 Result<void> decode_xz(Bytes raw, std::uint64_t limit, const Sink& sink) {
     Stream stream;
-    if (lzma_ret ret = lzma_stream_decoder(&stream.get(), UINT64_MAX, 0); ret != LZMA_OK) {
+    if (lzma_ret ret = lzma_stream_decoder(&stream.get(), memory_limit, 0); ret != LZMA_OK) {
         return fail("XZ data: " + lzma_text(ret));
     }
     return drain(stream.get(), raw, limit, sink, "XZ");

@@ -86,6 +86,15 @@ TEST_F(ZipTest, EveryMethodUnpacksToTheOriginalBytes) {
         {"deflate in ZIP64", 8, [&] { return fixtures::python_zip(root_, name, content, "ZIP_DEFLATED", true); }},
         {"bzip2", 12, [&] { return fixtures::python_zip(root_, name, content, "ZIP_BZIP2", false); }},
         {"LZMA", 14, [&] { return fixtures::python_zip(root_, name, content, "ZIP_LZMA", false); }},
+        {"LZMA whose header asks for a 4 GiB dictionary", 14,
+         [&] {
+             // The entry needs no more than its own size; asking for more must not fail it.
+             std::string bytes = fixtures::python_zip(root_, name, content, "ZIP_LZMA", false);
+             std::size_t data = 30 + std::uint8_t(bytes[26]) + 256 * std::uint8_t(bytes[27]) + std::uint8_t(bytes[28]) +
+                                256 * std::uint8_t(bytes[29]);
+             for (int i = 0; i < 4; ++i) bytes[data + 5 + i] = '\xff';
+             return bytes;
+         }},
         {"Deflate64", 9, [&] { return fixtures::deflate64_zip(root_, name, content); }},
         {"Zstandard", 93, [&] { return fixtures::make_zip({{name, content, 93}}); }},
         {"XZ", 95, [&] { return fixtures::make_zip({{name, content, 95}}); }},
