@@ -1,8 +1,10 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 
+import { artPlugin } from './art/artPlugin.mjs';
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), artPlugin()],
   build: {
     // The launcher serves these files from memory: one script, one style
     // sheet, and fonts and images as files of their own.

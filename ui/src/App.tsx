@@ -1,14 +1,18 @@
 import { BackendProvider } from './backend/BackendProvider';
+import { StatusBanner } from './screens/banner/StatusBanner';
+import { LibraryPage } from './screens/library/LibraryPage';
+import { RailIcons } from './screens/library/RailIcons';
 import { LoginDialogProvider } from './screens/shell/loginDialog';
 import type { Views } from './screens/shell/MainArea';
 import { Shell } from './screens/shell/Shell';
 import { NavigationProvider } from './screens/shell/viewState';
 import { UpdaterProvider } from './screens/update/UpdaterProvider';
+import { TelemetryAuth } from './telemetry/TelemetryAuth';
 
 // The screens of the library, program page and settings plug in here.
 const views: Views = {
   program: () => null,
-  all: () => null,
+  all: () => <LibraryPage />,
   settings: () => null,
 };
 
@@ -16,10 +20,11 @@ const views: Views = {
 export function App() {
   return (
     <BackendProvider>
+      <TelemetryAuth />
       <UpdaterProvider>
         <LoginDialogProvider>
           <NavigationProvider>
-            <Shell views={views} />
+            <Shell views={views} banner={<StatusBanner />} railIcons={<RailIcons />} />
           </NavigationProvider>
         </LoginDialogProvider>
       </UpdaterProvider>

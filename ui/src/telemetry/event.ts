@@ -1,0 +1,57 @@
+export type TelemetryArea = 'update' | 'install';
+
+export type TelemetryCode =
+  | 'dev_token_mint_failed'
+  | 'update_check_failed'
+  | 'startup_update_check_failed'
+  | 'update_install_failed'
+  | 'install_or_launch_failed';
+
+export interface TelemetryEvent {
+  severity: 'warning' | 'error';
+  area: TelemetryArea;
+  code: TelemetryCode;
+  /** The failure itself; sent as text. */
+  message?: unknown;
+  slug?: string;
+  context?: unknown;
+}
+
+/** What `telemetry.recordEvent` receives; absent fields are left out. */
+export type RecordEventArgs = {
+  severity: string;
+  area: string;
+  code: string;
+  message: string;
+  slug?: string;
+  launcherVersion?: string;
+  platform?: string;
+  context?: string;
+};
+
+export const messageLimit = 600;
+export const contextLimit = 2000;
+
+export function messageText(message: unknown): string {
+  if (message === undefined || message === null) return '';
+  if (typeof message === 'string') return message;
+  if (message instanceof Error) return message.message;
+  return String(message);
+}
+
+export function contextText(context: unknown): string | undefined {
+  if (context === undefined) return undefined;
+  if (typeof context === 'string') return context.slice(0, contextLimit);
+  try {
+    return JSON.stringify(context)?.slice(0, contextLimit);
+  } catch {
+    return undefined;
+  }
+}
+
+export function platformOf(userAgent: string): string | undefined {
+  if (userAgent.includes('Windows')) return 'windows';
+  if (userAgent.includes('Mac')) return 'macos';
+  if (userAgent.includes('Linux')) return 'linux';
+  return undefined;
+}

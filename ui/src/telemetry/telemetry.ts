@@ -1,0 +1,24 @@
+import { makeFunctionReference } from 'convex/server';
+
+import { backend } from '../backend/clients';
+import { invoke } from '../native/commands';
+import type { RecordEventArgs } from './event';
+import { createReporter } from './reporter';
+
+const recordEvent = makeFunctionReference<'mutation', RecordEventArgs, unknown>('telemetry:recordEvent');
+
+// Kept current by <TelemetryAuth/>, so a report sees the state at the moment it is made.
+let authHolds = false;
+
+export function setTelemetryAuth(holds: boolean): void {
+  authHolds = holds;
+}
+
+/** Sends a signed-in user's failure to the backend; see `createReporter`. */
+export const report = createReporter({
+  authHolds: () => authHolds,
+  send: (args) => backend.mutation(recordEvent, args),
+  launcherVersion: () => invoke('app.version'),
+  userAgent: () => navigator.userAgent,
+  now: () => Date.now(),
+});
