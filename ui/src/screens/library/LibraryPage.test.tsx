@@ -1,0 +1,92 @@
+import { fireEvent, render, screen, within } from '@testing-library/react';
+
+import { forgetFavoritesForTests } from '../../catalogue/favorites';
+import { NavigationProvider, useNavigation } from '../shell/viewState';
+import { LibraryPage } from './LibraryPage';
+import { RailIcons } from './RailIcons';
+
+let devTester = false;
+let backendAuthenticated = false;
+// Answers only when the subscription is made, as the backend would.
+vi.mock('convex/react', () => ({ useQuery: (_ref: unknown, args: unknown) => (args === 'skip' ? undefined : devTester) }));
+vi.mock('../../backend/account', () => ({ useAccount: () => ({ backendAuthenticated }) }));
+
+function View() {
+  const { view } = useNavigation();
+  return <output>{view.kind === 'detail' ? view.slug : view.kind}</output>;
+}
+
+function renderLibrary() {
+  return render(
+    <NavigationProvider>
+      <nav aria-label="rail">
+        <RailIcons />
+      </nav>
+      <LibraryPage />
+      <View />
+    </NavigationProvider>,
+  );
+}
+
+const tile = (name: string) => screen.getAllByRole('button', { name }).find((el) => el.classList.contains('tile'))!;
+const railButton = (name: string) =>
+  within(screen.getByRole('navigation', { name: 'rail' })).getByRole('button', { name });
+const railNames = () =>
+  within(screen.getByRole('navigation', { name: 'rail' }))
+    .getAllByRole('button')
+    .map((b) => b.getAttribute('aria-label'));
+
+beforeEach(() => {
+  localStorage.clear();
+  forgetFavoritesForTests();
+  devTester = false;
+  backendAuthenticated = false;
+});
+
+describe('library page', () => {
+  test.each([
+    { tester: false, dev: [], soon: ['Gearshift', 'Heartbar', 'Sky Quarry'] },
+    { tester: true, dev: ['Gearshift', 'Heartbar', 'Sky Quarry'], soon: [] },
+  ])('badges for dev tester $tester', ({ tester, dev, soon }) => {
+    devTester = tester;
+    renderLibrary();
+    const badged = (text: string) =>
+      screen.queryAllByText(text, { selector: '.tile-badge' }).map((b) => b.closest('.tile')!.getAttribute('aria-label'));
+    expect(badged('Dev preview')).toEqual(dev);
+    expect(badged('Coming soon')).toEqual(soon);
+    expect(document.querySelectorAll('.tile.is-faded')).toHaveLength(soon.length);
+  });
+
+  test('groups in catalogue order, the more tile hidden from assistive technology', () => {
+    renderLibrary();
+    const names = (group: string) =>
+      within(screen.getByRole('region', { name: group }))
+        .getAllByRole('button')
+        .filter((b) => b.classList.contains('tile'))
+        .map((b) => b.getAttribute('aria-label'));
+    expect(names('Tools')).toEqual(['Keyjam', 'Gearshift', 'Heartbar']);
+    expect(names('Games')).toEqual(['Crowd Quiz', 'Sky Quarry', 'Goo Arena']);
+    expect(screen.getByText('More to be announced').closest('[aria-hidden="true"]')).not.toBeNull();
+  });
+
+  test('the star toggles a favourite without opening the page; a tile opens it', () => {
+    renderLibrary();
+    expect(railNames()).toHaveLength(6);
+    fireEvent.click(within(tile('Goo Arena')).getByRole('button', { name: 'Add to favorites' }));
+    expect(screen.getByRole('status')).toHaveTextContent('keyjam');
+    expect(railNames()).toEqual(['Goo Arena']);
+    expect(within(tile('Goo Arena')).getByRole('button', { name: 'Remove from favorites' })).toBeInTheDocument();
+    fireEvent.click(tile('Crowd Quiz'));
+    expect(screen.getByRole('status')).toHaveTextContent('crowd-quiz');
+  });
+
+  test('the rail asks for the dev-tester flag only while backend authentication holds', () => {
+    devTester = true;
+    const { unmount } = renderLibrary();
+    expect(railButton('Gearshift').dataset.available).toBe('false');
+    unmount();
+    backendAuthenticated = true;
+    renderLibrary();
+    expect(railButton('Gearshift').dataset.available).toBe('true');
+  });
+});
