@@ -1,4 +1,6 @@
 import { BackendProvider } from './backend/BackendProvider';
+import { AccountButton } from './screens/accounts/AccountButton';
+import { LoginDialog } from './screens/accounts/LoginDialog';
 import { StatusBanner } from './screens/banner/StatusBanner';
 import { LibraryPage } from './screens/library/LibraryPage';
 import { RailIcons } from './screens/library/RailIcons';
@@ -24,7 +26,13 @@ export function App() {
       <UpdaterProvider>
         <LoginDialogProvider>
           <NavigationProvider>
-            <Shell views={views} banner={<StatusBanner />} railIcons={<RailIcons />} />
+            <Shell
+              views={views}
+              account={<AccountButton />}
+              loginDialog={<LoginDialog />}
+              banner={<StatusBanner />}
+              railIcons={<RailIcons />}
+            />
           </NavigationProvider>
         </LoginDialogProvider>
       </UpdaterProvider>

@@ -1,0 +1,49 @@
+import { useEffect, useState, type MouseEvent } from 'react';
+
+import { useSignInSession } from '../../backend/session';
+import { CloseIcon } from '../shell/icons';
+import { useLoginDialog } from '../shell/loginDialog';
+import { ConfirmEmail } from './ConfirmEmail';
+import { LoginForm, type LoginValues } from './LoginForm';
+import './accounts.css';
+
+const emptyValues: LoginValues = { mode: 'login', name: '', email: '', password: '' };
+
+/** The modal for logging in and creating an account; its state ends when it closes. */
+export function LoginDialog() {
+  const { closeLogin } = useLoginDialog();
+  const { session } = useSignInSession();
+  const [values, setValues] = useState<LoginValues>(emptyValues);
+  const [confirmAddress, setConfirmAddress] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (session) closeLogin();
+  }, [session, closeLogin]);
+
+  // Only a press that starts on the backdrop itself closes: a drag that begins
+  // in a field and ends outside the card must not lose the entered values.
+  const onBackdropDown = (event: MouseEvent) => {
+    if (event.target === event.currentTarget) closeLogin();
+  };
+
+  return (
+    <div className="backdrop" onMouseDown={onBackdropDown}>
+      <div className="login-card" role="dialog" aria-modal="true">
+        <button className="login-close" aria-label="Close" title="Close" onClick={closeLogin}>
+          <CloseIcon />
+        </button>
+        {confirmAddress === null ? (
+          <LoginForm values={values} onChange={setValues} onConfirmationSent={setConfirmAddress} />
+        ) : (
+          <ConfirmEmail
+            address={confirmAddress}
+            onBack={() => {
+              setConfirmAddress(null);
+              setValues((current) => ({ ...current, mode: 'login', password: '' }));
+            }}
+          />
+        )}
+      </div>
+    </div>
+  );
+}
