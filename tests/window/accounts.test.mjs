@@ -1,0 +1,196 @@
+// Accounts in the real window against the local backend host: create an
+// account, be refused before confirming, confirm through the mailed link, log
+// in (the backend acts for the user), and log out.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { artifactsDir, repoRoot, startLauncher } from './webdriver.mjs';
+
+// The interface is built against the host's default addresses.
+const site = 'http://127.0.0.1:3211';
+const email = `mira.${Date.now()}@example.com`;
+const password = 'correct horse battery';
+
+let host;
+let dataDir;
+let launcher;
+
+async function until(what, probe, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+}
+
+async function startHost() {
+  // Accounts need no program packages: an empty folder keeps the host
+  // independent of the samples build.
+  dataDir = mkdtempSync(join(tmpdir(), 'zandori-backend-'));
+  const packages = join(dataDir, 'packages');
+  mkdirSync(packages);
+  host = spawn(process.execPath, [join(repoRoot, 'backend/dev/host.mjs'), '--data', dataDir, '--packages', packages], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  const exited = new Promise((resolve) => host.once('exit', resolve));
+  await Promise.race([
+    until('the backend host', async () => (await fetch(`${site}/api/auth/ok`)).ok),
+    exited.then((code) => {
+      throw new Error(`backend host exited (${code}); are ports 3210/3211 taken?`);
+    }),
+  ]);
+}
+
+before(async () => {
+  await startHost();
+  launcher = await startLauncher();
+});
+
+after(async () => {
+  await launcher?.stop();
+  host?.kill();
+  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+});
+
+const run = (body, args) => launcher.run(body, args);
+
+const click = (text, scope = 'document') =>
+  run(
+    `const button = [...${scope}.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
+     if (!button) throw new Error('no button ' + arguments[0]);
+     button.click();`,
+    [text],
+  );
+
+// React sees a value set through the element's own setter followed by an input event.
+const fill = (label, value) =>
+  run(
+    `const field = [...document.querySelectorAll('.login-card label')]
+       .find((l) => l.querySelector('span').textContent === arguments[0]).querySelector('input');
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, arguments[1]);
+     field.dispatchEvent(new Event('input', { bubbles: true }));`,
+    [label, value],
+  );
+
+const dialog = () =>
+  run(`
+    const card = document.querySelector('.login-card');
+    if (!card) return null;
+    return {
+      title: card.querySelector('h2').textContent,
+      text: card.textContent,
+      error: card.querySelector('[role="alert"]')?.textContent ?? null,
+      submitting: card.querySelector('button[type="submit"]')?.disabled ?? false,
+      passwordProblem: card.querySelector('input[name="password"]')?.validationMessage ?? '',
+    };`);
+
+const accountPill = () => run(`return document.querySelector('.account-pill')?.textContent ?? null;`);
+
+async function saveScreenshot(name) {
+  await run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+  mkdirSync(artifactsDir, { recursive: true });
+  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
+}
+
+const outbox = () => {
+  const path = join(dataDir, 'outbox.jsonl');
+  if (!existsSync(path)) return [];
+  return readFileSync(path, 'utf8').trim().split('\n').filter(Boolean).map((line) => JSON.parse(line));
+};
+
+test('create an account, confirm it, log in and log out in the launcher window', async () => {
+  await until('the signed-out title bar', async () => (await accountPill()) === 'Sign in');
+  // Counts the auth requests the page makes, to show a refused form sends none.
+  await run(`
+    window.__authPosts = 0;
+    const real = window.fetch;
+    window.fetch = (input, init) => {
+      if (String(input instanceof Request ? input.url : input).includes('/api/auth/sign-')) window.__authPosts++;
+      return real(input, init);
+    };`);
+
+  await click('Sign in');
+  assert.equal((await until('the dialog', dialog)).title, 'Log in to Zandori');
+  await click('Create an account');
+  assert.equal((await dialog()).title, 'Create your account');
+
+  // A 7-character password never reaches the service, in either mode.
+  await fill('Display name', 'Mira');
+  await fill('Email', email);
+  await fill('Password', 'seven77');
+  for (const [submit, switchTo] of [
+    ['Create account', 'Log in'],
+    ['Log in', 'Create an account'],
+  ]) {
+    await click(submit);
+    await new Promise((r) => setTimeout(r, 500));
+    const shown = await dialog();
+    assert.notEqual(shown.passwordProblem, '', `${submit}: the password field is reported`);
+    assert.equal(shown.error, null);
+    await click(switchTo);
+  }
+  assert.equal(await run('return window.__authPosts;'), 0);
+  assert.deepEqual(outbox(), []);
+
+  await fill('Password', password);
+  await click('Create account');
+  const confirm = await until('the confirm-e-mail screen', async () => {
+    const shown = await dialog();
+    return shown?.title === 'Confirm your email' ? shown : null;
+  });
+  assert.match(confirm.text, new RegExp(`We sent a confirmation link to ${email.replace(/\./g, '\\.')}\\.`));
+  await saveScreenshot('accounts-confirm-email.png');
+
+  // Before confirming, log-in is refused with the confirm-your-email text.
+  await click('Back to log in');
+  const back = await dialog();
+  assert.equal(back.title, 'Log in to Zandori');
+  assert.equal(await run(`return document.querySelector('.login-card input[name="email"]').value;`), email);
+  await fill('Password', password);
+  await click('Log in');
+  const refused = await until('the not-confirmed error', async () => (await dialog())?.error);
+  assert.equal(refused, 'Please confirm your email first - check your inbox for the link.');
+  await saveScreenshot('accounts-login-not-confirmed.png');
+
+  const mail = await until('the confirmation mail', async () => outbox().find((m) => m.to === email));
+  const confirmed = await fetch(mail.url, { redirect: 'manual' });
+  assert.ok(confirmed.status < 400, `confirmation link answered ${confirmed.status}`);
+
+  // A dev tester sees the preview badges only while the backend knows who asks.
+  const marked = await fetch(`${site}/admin/dev-testers`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ email }),
+  });
+  assert.equal(marked.status, 200);
+
+  await click('Log in');
+  await until('the dialog to close by itself', async () => (await dialog()) === null);
+  assert.equal(await accountPill(), 'MMira');
+  assert.equal(await run(`return document.querySelector('.account-initial').textContent;`), 'M');
+
+  await click('All');
+  await until('dev preview badges', async () =>
+    run(`return document.querySelectorAll('.tile-badge.is-dev').length > 0;`),
+  );
+
+  await run(`document.querySelector('.account-pill').click();`);
+  const menu = await until('the account menu', async () =>
+    run(`return document.querySelector('.account-menu')?.textContent ?? null;`),
+  );
+  assert.equal(menu, `Signed in as${email}SettingsLog out`);
+  await saveScreenshot('accounts-signed-in-menu.png');
+
+  await click('Log out', `document.querySelector('.account-menu')`);
+  await until('the signed-out title bar', async () => (await accountPill()) === 'Sign in');
+  await until('the preview badges to go', async () =>
+    run(`return document.querySelectorAll('.tile-badge.is-dev').length === 0;`),
+  );
+  await saveScreenshot('accounts-signed-out.png');
+});
