@@ -1,5 +1,5 @@
 #pragma once
-// The command surface: name -> handler(json args) -> Result<json>. A name that
+// The command surface: name -> handler(json args) -> Result<Answer>. A name that
 // is not in the table is refused with an error that names it.
 #include <functional>
 #include <map>
@@ -19,7 +19,9 @@ struct Context {
     const SharedState& state;
 };
 
-using Handler = std::function<Result<nlohmann::json>(const nlohmann::json& args, Context& context)>;
+// Answers keep their members in the order they were written, as the page reads them.
+using Answer = nlohmann::ordered_json;
+using Handler = std::function<Result<Answer>(const nlohmann::json& args, Context& context)>;
 
 enum class RunsOn {
     main_thread,  // short, synchronous work between window events

@@ -8,7 +8,7 @@
 
 namespace zandori::commands {
 
-Result<nlohmann::json> install_tool(const nlohmann::json& args, Context& context) {
+Result<Answer> install_tool(const nlohmann::json& args, Context& context) {
     Args decoded("install_tool", args);
     auto slug = decoded.required_string("slug");
     if (!slug) return Error{slug.error()};
@@ -32,7 +32,7 @@ Result<nlohmann::json> install_tool(const nlohmann::json& args, Context& context
         }
     });
     if (!outcome) return Error{outcome.error()};
-    return nlohmann::json(nullptr);
+    return Answer(nullptr);
 }
 
 }  // namespace zandori::commands

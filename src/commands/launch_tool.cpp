@@ -7,7 +7,7 @@
 
 namespace zandori::commands {
 
-Result<nlohmann::json> launch_tool(const nlohmann::json& args, Context&) {
+Result<Answer> launch_tool(const nlohmann::json& args, Context&) {
     auto slug = Args("launch_tool", args).required_string("slug");
     if (!slug) return Error{slug.error()};
 
@@ -26,7 +26,7 @@ Result<nlohmann::json> launch_tool(const nlohmann::json& args, Context&) {
     if (auto started = platform::spawn_detached(program, {}, *dir); !started) {
         return fail("Could not launch \"" + *slug + "\": " + started.error());
     }
-    return nlohmann::json(nullptr);
+    return Answer(nullptr);
 }
 
 }  // namespace zandori::commands

@@ -6,9 +6,9 @@ namespace zandori::commands {
 // The launcher's own commands, open to the page without a grant.
 void register_launcher_commands(CommandTable& table);
 
-Result<nlohmann::json> tool_installed_version(const nlohmann::json& args, Context& context);
-Result<nlohmann::json> launch_tool(const nlohmann::json& args, Context& context);
-Result<nlohmann::json> install_tool(const nlohmann::json& args, Context& context);
-Result<nlohmann::json> running_games(const nlohmann::json& args, Context& context);
+Result<Answer> tool_installed_version(const nlohmann::json& args, Context& context);
+Result<Answer> launch_tool(const nlohmann::json& args, Context& context);
+Result<Answer> install_tool(const nlohmann::json& args, Context& context);
+Result<Answer> running_games(const nlohmann::json& args, Context& context);
 
 }  // namespace zandori::commands

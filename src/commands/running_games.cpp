@@ -4,8 +4,8 @@
 
 namespace zandori::commands {
 
-Result<nlohmann::json> running_games(const nlohmann::json&, Context& context) {
-    nlohmann::json slugs = nlohmann::json::array();
+Result<Answer> running_games(const nlohmann::json&, Context& context) {
+    Answer slugs = Answer::array();
     if (const auto* relay = context.state.get<webhook_relay::RelayHandle>()) {
         for (auto& slug : relay->registered_slugs()) slugs.push_back(std::move(slug));
     }

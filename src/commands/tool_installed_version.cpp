@@ -4,12 +4,12 @@
 
 namespace zandori::commands {
 
-Result<nlohmann::json> tool_installed_version(const nlohmann::json& args, Context&) {
+Result<Answer> tool_installed_version(const nlohmann::json& args, Context&) {
     auto slug = Args("tool_installed_version", args).required_string("slug");
     if (!slug) return Error{slug.error()};
     auto version = registry::tool_installed_version(*slug);
-    if (!version) return nlohmann::json(nullptr);
-    return nlohmann::json(*version);
+    if (!version) return Answer(nullptr);
+    return Answer(*version);
 }
 
 }  // namespace zandori::commands

@@ -30,8 +30,8 @@ void dispatch(const commands::CommandTable& table, commands::Context& context, s
     }).detach();
 }
 
-std::string reply_text(const Result<json>& answer) {
-    json envelope = answer.ok() ? json{{"value", answer.value()}} : json{{"error", answer.error()}};
+std::string reply_text(const Result<commands::Answer>& answer) {
+    commands::Answer envelope = answer.ok() ? commands::Answer{{"value", answer.value()}} : commands::Answer{{"error", answer.error()}};
     return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -10,7 +10,7 @@
 
 namespace zandori::shell {
 
-using Reply = std::function<void(const Result<nlohmann::json>& answer)>;
+using Reply = std::function<void(const Result<commands::Answer>& answer)>;
 using PostToMain = std::function<void(std::function<void()>)>;
 
 // `message` is the page's JSON text {"name": ..., "args": {...}}. `reply` is
@@ -19,6 +19,6 @@ void dispatch(const commands::CommandTable& table, commands::Context& context, s
               Reply reply, const PostToMain& post_to_main);
 
 // The text the page's promise receives: {"value": ...} or {"error": "..."}.
-std::string reply_text(const Result<nlohmann::json>& answer);
+std::string reply_text(const Result<commands::Answer>& answer);
 
 }  // namespace zandori::shell

@@ -198,7 +198,7 @@ private:
         webkit_script_message_reply_ref(reply);
         dispatch(
             self->table_, self->context_, message,
-            [reply, js](const Result<json>& answer) {
+            [reply, js](const Result<commands::Answer>& answer) {
                 JSCValue* result = jsc_value_new_string(js, reply_text(answer).c_str());
                 webkit_script_message_reply_return_value(reply, result);
                 g_object_unref(result);
@@ -241,13 +241,13 @@ private:
     void add_window_operations() {
         using commands::RunsOn;
         auto on_window = [this](auto action) {
-            return [this, action](const json&, commands::Context&) -> Result<json> {
+            return [this, action](const json&, commands::Context&) -> Result<commands::Answer> {
                 if (web_view_) action();
-                return json(nullptr);
+                return commands::Answer(nullptr);
             };
         };
         table_.add("app.version", RunsOn::main_thread,
-                   [](const json&, commands::Context&) -> Result<json> { return json(config::app_version); });
+                   [](const json&, commands::Context&) -> Result<commands::Answer> { return commands::Answer(config::app_version); });
         table_.add("window.minimize", RunsOn::main_thread,
                    on_window([this] { gtk_window_iconify(GTK_WINDOW(window_)); }));
         table_.add("window.close", RunsOn::main_thread, on_window([this] { gtk_window_close(GTK_WINDOW(window_)); }));
@@ -257,13 +257,13 @@ private:
                                                   last_press_.x_root, last_press_.y_root, last_press_.time);
                    }));
         table_.add("window.set_close_guard", RunsOn::main_thread,
-                   [this](const json& args, commands::Context&) -> Result<json> {
+                   [this](const json& args, commands::Context&) -> Result<commands::Answer> {
                        auto guarded = args.is_object() ? args.find("enabled") : args.end();
                        if (!args.is_object() || guarded == args.end() || !guarded->is_boolean()) {
                            return fail("invalid args `enabled` for command `window.set_close_guard`: expected a boolean");
                        }
                        close_guarded_ = guarded->get<bool>();
-                       return json(nullptr);
+                       return commands::Answer(nullptr);
                    });
     }
 

@@ -11,17 +11,16 @@ using nlohmann::json;
 
 namespace {
 
+using commands::Answer;
 using commands::Context;
 using commands::RunsOn;
 
-Result<json> check(Updater& updater, const json& args) {
+Result<Answer> check(Updater& updater, const json& args) {
     auto options = UpdaterArgs("updater.check", args).options();
     if (!options) return Error{options.error()};
     auto handle = updater.check(options->value_or(RequestOptions{}));
     if (!handle) return Error{handle.error()};
-    // The command surface answers plain JSON, whose objects keep their members
-    // sorted by name; the page reads the handle by member name.
-    return json::parse(handle->dump());
+    return *handle;
 }
 
 Result<void> download(Updater& updater, std::string_view command, const json& args, Context& context) {
@@ -37,11 +36,11 @@ Result<void> download(Updater& updater, std::string_view command, const json& ar
         *rid, [&](const nlohmann::ordered_json& message) { context.events.emit(event, message); }, *options);
 }
 
-Result<json> install(Updater& updater, std::string_view command, const json& args) {
+Result<Answer> install(Updater& updater, std::string_view command, const json& args) {
     auto rid = UpdaterArgs(command, args).rid();
     if (!rid) return Error{rid.error()};
     if (auto installed = updater.install(*rid); !installed) return Error{installed.error()};
-    return json(nullptr);
+    return Answer(nullptr);
 }
 
 }  // namespace
@@ -53,14 +52,14 @@ Result<void> register_updater(commands::CommandTable& table, const UpdaterSettin
 
     table.add("updater.check", RunsOn::worker,
               [updater](const json& args, Context&) { return check(*updater, args); });
-    table.add("updater.download", RunsOn::worker, [updater](const json& args, Context& context) -> Result<json> {
+    table.add("updater.download", RunsOn::worker, [updater](const json& args, Context& context) -> Result<Answer> {
         if (auto done = download(*updater, "updater.download", args, context); !done) return Error{done.error()};
-        return json(nullptr);
+        return Answer(nullptr);
     });
     table.add("updater.install", RunsOn::worker,
               [updater](const json& args, Context&) { return install(*updater, "updater.install", args); });
     table.add("updater.download_and_install", RunsOn::worker,
-              [updater](const json& args, Context& context) -> Result<json> {
+              [updater](const json& args, Context& context) -> Result<Answer> {
                   constexpr std::string_view name = "updater.download_and_install";
                   if (auto done = download(*updater, name, args, context); !done) return Error{done.error()};
                   return install(*updater, name, args);

@@ -27,7 +27,7 @@ std::string wait_for_file(const std::filesystem::path& path) {
 
 class LaunchTool : public TempAppData {
 protected:
-    Result<json> launch(const std::string& slug) {
+    Result<commands::Answer> launch(const std::string& slug) {
         commands::Context context{events_, state_};
         return commands::launch_tool({{"slug", slug}}, context);
     }

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "shell/dispatch.hpp"
+
+using namespace zandori;
+using commands::Answer;
+using commands::RunsOn;
+
+namespace {
+
+class NoEvents : public EventEmitter {
+    void emit(std::string_view, const nlohmann::ordered_json&) override {}
+};
+
+// Collects the one reply, whichever thread the command ran on.
+struct Replies {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<std::string> texts;
+
+    std::string wait_for_one() {
+        std::unique_lock guard(lock);
+        arrived.wait(guard, [&] { return !texts.empty(); });
+        return texts.front();
+    }
+};
+
+}  // namespace
+
+TEST(Dispatch, EveryCallGetsExactlyOneEnvelope) {
+    commands::CommandTable table;
+    table.add("ordered", RunsOn::main_thread, [](const nlohmann::json&, commands::Context&) -> Result<Answer> {
+        return Answer{{"rid", 7}, {"currentVersion", "1.0.0"}, {"version", "2.0.0"}};
+    });
+    table.add("refuses", RunsOn::main_thread,
+              [](const nlohmann::json&, commands::Context&) -> Result<Answer> { return fail("no \"x\" here"); });
+    table.add("echo_on_worker", RunsOn::worker,
+              [](const nlohmann::json& args, commands::Context&) -> Result<Answer> { return Answer(args.value("slug", "")); });
+
+    struct Row {
+        const char* name;
+        const char* message;
+        const char* reply;
+    };
+    const Row rows[] = {
+        {"members keep their written order", R"({"name":"ordered","args":{}})",
+         R"({"value":{"rid":7,"currentVersion":"1.0.0","version":"2.0.0"}})"},
+        {"errors are one string", R"({"name":"refuses"})", R"({"error":"no \"x\" here"})"},
+        {"worker answers come back", R"({"name":"echo_on_worker","args":{"slug":"keyjam"}})", R"({"value":"keyjam"})"},
+        {"unknown names are refused", R"({"name":"format_disk","args":{}})", R"({"error":"command format_disk not found"})"},
+        {"a message that is not JSON", "{", R"({"error":"invalid command message"})"},
+        {"a message without a name", R"({"args":{}})", R"({"error":"invalid command message"})"},
+    };
+    NoEvents events;
+    SharedState state;
+    commands::Context context{events, state};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto replies = std::make_shared<Replies>();
+        shell::dispatch(
+            table, context, row.message,
+            [replies](const Result<Answer>& answer) {
+                std::lock_guard guard(replies->lock);
+                replies->texts.push_back(shell::reply_text(answer));
+                replies->arrived.notify_all();
+            },
+            [](std::function<void()> work) { work(); });
+        EXPECT_EQ(replies->wait_for_one(), row.reply);
+        std::lock_guard guard(replies->lock);
+        EXPECT_EQ(replies->texts.size(), 1u);
+    }
+}
