@@ -8,7 +8,7 @@ import { LoginDialogProvider } from './screens/shell/loginDialog';
 import type { Views } from './screens/shell/MainArea';
 import { Shell } from './screens/shell/Shell';
 import { NavigationProvider } from './screens/shell/viewState';
-import { UpdaterProvider } from './screens/update/UpdaterProvider';
+import { UpdaterProvider } from './update/UpdaterProvider';
 import { TelemetryAuth } from './telemetry/TelemetryAuth';
 
 // The screens of the library, program page and settings plug in here.

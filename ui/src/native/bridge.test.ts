@@ -1,7 +1,7 @@
 import { fakeLauncher } from '../testing/fakeLauncher';
 import { invoke, listen } from './commands';
 import { minimizeWindow, requestClose } from './window';
-import { checkForUpdate } from '../screens/update/startupCheck';
+import { checkForUpdate } from '../update/nativeUpdater';
 
 describe('outside the launcher', () => {
   test('native calls are skipped, not failed', async () => {

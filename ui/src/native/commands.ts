@@ -35,6 +35,7 @@ export interface Commands {
   'process.exit': { args: { code: number }; result: null };
   'process.restart': { args: Record<string, never>; result: null };
   'updater.check': { args: { headers?: [string, string][] }; result: unknown };
+  'updater.download_and_install': { args: { rid: number; onEvent: number }; result: null };
 }
 
 export interface Events {

@@ -14,6 +14,9 @@ export function setTelemetryAuth(holds: boolean): void {
   authHolds = holds;
 }
 
+/** Whether backend calls made at this moment carry the user's identity. */
+export const backendAuthHolds = (): boolean => authHolds;
+
 /** Sends a signed-in user's failure to the backend; see `createReporter`. */
 export const report = createReporter({
   authHolds: () => authHolds,

@@ -1,6 +1,6 @@
 import { render, screen } from '@testing-library/react';
 
-import { initialUpdateState, type UpdateState } from '../update/UpdaterProvider';
+import { initialUpdateState, type UpdateState } from '../../update/UpdaterProvider';
 import { BootGate } from './BootGate';
 
 const state = (change: Partial<UpdateState>): UpdateState => ({ ...initialUpdateState, ...change });

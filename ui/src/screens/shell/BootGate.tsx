@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 
 import { texts } from '../../i18n/catalogue';
-import type { UpdateState } from '../update/UpdaterProvider';
+import type { UpdateState } from '../../update/UpdaterProvider';
 
 /** Holds the views back while the start-up check runs or an update installs. */
 export function BootGate({ update, children }: { update: UpdateState; children: ReactNode }) {

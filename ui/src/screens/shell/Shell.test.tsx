@@ -1,8 +1,8 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
 
-import { resetStartupCheckForTests } from '../update/startupCheck';
-import { UpdaterProvider } from '../update/UpdaterProvider';
+import { resetUpdaterForTests } from '../../update/flow';
+import { UpdaterProvider } from '../../update/UpdaterProvider';
 import { LoginDialogProvider, useLoginDialog } from './loginDialog';
 import { Shell } from './Shell';
 import { NavigationProvider } from './viewState';
@@ -34,7 +34,7 @@ function frame(children: ReactNode) {
 
 describe('shell', () => {
   beforeEach(() => {
-    resetStartupCheckForTests();
+    resetUpdaterForTests();
     session.pending = false;
   });
 

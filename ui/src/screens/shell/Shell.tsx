@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 
 import { useSignInSession } from '../../backend/session';
-import { useUpdater } from '../update/UpdaterProvider';
+import { useUpdater } from '../../update/UpdaterProvider';
 import { BootGate } from './BootGate';
 import { CloseGuardDialog } from './CloseGuardDialog';
 import { useCloseGuard } from './closeGuard';

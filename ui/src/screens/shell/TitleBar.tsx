@@ -2,7 +2,7 @@ import type { MouseEvent, ReactNode } from 'react';
 
 import { texts } from '../../i18n/catalogue';
 import { minimizeWindow, requestClose, startDragging } from '../../native/window';
-import { useUpdater } from '../update/UpdaterProvider';
+import { useUpdater } from '../../update/UpdaterProvider';
 import { CloseIcon, MinimizeIcon } from './icons';
 
 // The native side starts a move from the press it is handling, so dragging

@@ -1,0 +1,12 @@
+import { makeFunctionReference } from 'convex/server';
+
+import { backend } from '../backend/clients';
+
+const issueLauncherChannelToken = makeFunctionReference<'mutation', Record<string, never>, unknown>(
+  'devTesters:issueLauncherChannelToken',
+);
+
+/** The backend's answer for the signed-in user; only dev testers get a token. */
+export function mintChannelToken(): Promise<unknown> {
+  return backend.mutation(issueLauncherChannelToken, {});
+}

@@ -1,0 +1,80 @@
+import { logFailure } from '../native/bridge';
+import { report } from '../telemetry/telemetry';
+import { devChannelHeaders } from './devHeaders';
+import { checkForUpdate, downloadAndInstall, restartLauncher, type UpdateHandle } from './nativeUpdater';
+import { percentTracker } from './progress';
+import { getUpdateState, resetUpdateStateForTests, setUpdateState } from './updateState';
+
+async function check(): Promise<UpdateHandle | null> {
+  return checkForUpdate(await devChannelHeaders());
+}
+
+async function install(handle: UpdateHandle): Promise<void> {
+  await downloadAndInstall(
+    handle,
+    percentTracker((percent) => setUpdateState({ percent })),
+  );
+  await restartLauncher();
+}
+
+let startup: Promise<void> | null = null;
+
+/** The mandatory update at start, once per process; any failure opens the gate. */
+export function runStartupUpdate(): Promise<void> {
+  startup ??= (async () => {
+    try {
+      const handle = await check();
+      setUpdateState({ lastChecked: Date.now() });
+      if (!handle) {
+        setUpdateState({ boot: 'ready' });
+        return;
+      }
+      setUpdateState({ boot: 'updating', percent: 0 });
+      await install(handle);
+    } catch (error) {
+      logFailure('startup update check failed:', error);
+      report({ severity: 'warning', area: 'update', code: 'startup_update_check_failed', message: error });
+      setUpdateState({ boot: 'ready' });
+    }
+  })();
+  return startup;
+}
+
+// A check already running is neither awaited nor refused: the flag only
+// disables the settings button, so an hourly check may overlap a manual one.
+export async function checkNow(): Promise<void> {
+  setUpdateState({ checking: true });
+  try {
+    const handle = await check();
+    setUpdateState({ available: handle, lastChecked: Date.now() });
+  } catch (error) {
+    logFailure('update check failed:', error);
+    report({ severity: 'warning', area: 'update', code: 'update_check_failed', message: error });
+  } finally {
+    setUpdateState({ checking: false });
+  }
+}
+
+export async function installNow(): Promise<void> {
+  const { available, installing } = getUpdateState();
+  if (!available || installing) return;
+  setUpdateState({ installing: true, percent: 0 });
+  try {
+    await install(available);
+  } catch (error) {
+    logFailure('update install failed:', error);
+    report({
+      severity: 'error',
+      area: 'update',
+      code: 'update_install_failed',
+      message: error,
+      context: { version: available.version },
+    });
+    setUpdateState({ installing: false });
+  }
+}
+
+export function resetUpdaterForTests(): void {
+  startup = null;
+  resetUpdateStateForTests();
+}

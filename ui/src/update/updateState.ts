@@ -1,0 +1,43 @@
+import type { UpdateHandle } from './nativeUpdater';
+
+export type BootState = 'checking' | 'updating' | 'ready';
+
+export interface UpdateState {
+  boot: BootState;
+  percent: number;
+  /** Found by the last successful `checkNow`; the start-up update never lands here. */
+  available: UpdateHandle | null;
+  checking: boolean;
+  installing: boolean;
+  lastChecked: number | null;
+}
+
+export const initialUpdateState: UpdateState = {
+  boot: 'checking',
+  percent: 0,
+  available: null,
+  checking: false,
+  installing: false,
+  lastChecked: null,
+};
+
+// Module-wide so the state and the once-per-process start-up update survive a
+// provider being set up twice.
+let state = initialUpdateState;
+const listeners = new Set<() => void>();
+
+export const getUpdateState = () => state;
+
+export function setUpdateState(change: Partial<UpdateState>): void {
+  state = { ...state, ...change };
+  listeners.forEach((listener) => listener());
+}
+
+export function subscribeUpdateState(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+export function resetUpdateStateForTests(): void {
+  state = initialUpdateState;
+}
