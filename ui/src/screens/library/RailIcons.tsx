@@ -1,5 +1,3 @@
-import './railIcons.css';
-
 import type { CSSProperties } from 'react';
 
 import { useAccount } from '../../backend/account';
@@ -9,6 +7,7 @@ import { useInstalledSet } from '../../catalogue/installed';
 import { programs } from '../../catalogue/programs';
 import { railOrder } from '../../catalogue/railOrder';
 import { useNavigation } from '../shell/viewState';
+import './railIcons.css';
 
 /** The rail's program buttons; mounted anew with the rail, so the installed set is read then. */
 export function RailIcons() {

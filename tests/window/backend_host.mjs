@@ -1,0 +1,71 @@
+// Runs the local backend host on the default ports the interface is built
+// for, with its own data folder and no packages, for one test file.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { repoRoot } from './webdriver.mjs';
+
+export const siteUrl = 'http://127.0.0.1:3211';
+export const launcherOrigin = 'zandori://localhost';
+
+export async function startBackendHost() {
+  const data = mkdtempSync(join(tmpdir(), 'zandori-backend-'));
+  const packages = mkdtempSync(join(tmpdir(), 'zandori-no-packages-'));
+  const host = spawn(process.execPath, ['backend/dev/host.mjs', '--data', data, '--packages', packages], {
+    cwd: repoRoot,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  await new Promise((resolve, reject) => {
+    const collect = (chunk) => {
+      output += chunk;
+      if (output.includes('HTTP-actions address')) resolve();
+    };
+    host.stdout.on('data', collect);
+    host.stderr.on('data', collect);
+    host.on('exit', (code) => reject(new Error(`backend host exited (${code}): ${output}`)));
+  });
+
+  const admin = async (method, path, body) => {
+    const response = await fetch(`${siteUrl}/admin${path}`, {
+      method,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${method} /admin${path}: ${answer.error}`);
+    return answer.result;
+  };
+
+  const auth = (path, body) =>
+    fetch(`${siteUrl}/api/auth${path}`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', origin: launcherOrigin },
+      body: JSON.stringify(body),
+    });
+
+  return {
+    admin,
+    /** A confirmed account; answers its session cookie as the launcher's auth client stores it. */
+    async confirmedAccount(email, password) {
+      await auth('/sign-up/email', { email, password, name: 'Window Test', callbackURL: '/account' });
+      const mails = readFileSync(join(data, 'outbox.jsonl'), 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+      const mail = mails.findLast((m) => m.to === email);
+      await fetch(mail.url, { redirect: 'manual' });
+      const signIn = await auth('/sign-in/email', { email, password });
+      if (!signIn.ok) throw new Error(`sign-in failed: ${await signIn.text()}`);
+      const stored = {};
+      for (const cookie of signIn.headers.getSetCookie()) {
+        const [pair] = cookie.split(';');
+        const at = pair.indexOf('=');
+        stored[pair.slice(0, at)] = { value: pair.slice(at + 1), expires: null };
+      }
+      return stored;
+    },
+    stop() {
+      host.removeAllListeners('exit');
+      host.kill();
+    },
+  };
+}
