@@ -4,6 +4,7 @@ import { LoginDialog } from './screens/accounts/LoginDialog';
 import { StatusBanner } from './screens/banner/StatusBanner';
 import { LibraryPage } from './screens/library/LibraryPage';
 import { RailIcons } from './screens/library/RailIcons';
+import { SettingsView } from './screens/settings/SettingsView';
 import { LoginDialogProvider } from './screens/shell/loginDialog';
 import type { Views } from './screens/shell/MainArea';
 import { Shell } from './screens/shell/Shell';
@@ -15,7 +16,7 @@ import { TelemetryAuth } from './telemetry/TelemetryAuth';
 const views: Views = {
   program: () => null,
   all: () => <LibraryPage />,
-  settings: () => null,
+  settings: () => <SettingsView />,
 };
 
 /** Set up from the outside in: backend and auth, update state, login dialog, screen. */
