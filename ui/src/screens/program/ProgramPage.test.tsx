@@ -1,0 +1,301 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { getFunctionName } from 'convex/server';
+
+import { forgetFavoritesForTests } from '../../catalogue/favorites';
+import { fakeLauncher } from '../../testing/fakeLauncher';
+import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialog';
+import { ProgramPage } from './ProgramPage';
+
+const seams = vi.hoisted(() => ({
+  backendAuthenticated: true,
+  devTester: false,
+  latest: undefined as unknown,
+  subscriptions: [] as [string, unknown][],
+  installTarget: vi.fn(),
+  report: vi.fn(),
+}));
+
+vi.mock('convex/react', () => ({
+  useQuery: (ref: never, args: unknown) => {
+    const name = getFunctionName(ref);
+    seams.subscriptions.push([name, args]);
+    if (args === 'skip') return undefined;
+    return name === 'devTesters:amIDevTester' ? seams.devTester : seams.latest;
+  },
+}));
+vi.mock('../../backend/clients', () => ({
+  backend: {
+    query: (ref: never, args: { slug: string }) => seams.installTarget(getFunctionName(ref), args),
+  },
+}));
+vi.mock('../../backend/account', () => ({
+  useAccount: () => ({ backendAuthenticated: seams.backendAuthenticated }),
+}));
+vi.mock('../../telemetry/telemetry', () => ({ report: seams.report }));
+
+function LoginFlag() {
+  return <output aria-label="login">{useLoginDialog().open ? 'open' : 'closed'}</output>;
+}
+
+function renderPage(slug = 'goo-arena') {
+  return render(
+    <LoginDialogProvider>
+      <ProgramPage slug={slug} />
+      <LoginFlag />
+    </LoginDialogProvider>,
+  );
+}
+
+function deferred() {
+  let resolve!: (value: null) => void;
+  let reject!: (error: string) => void;
+  const promise = new Promise<null>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const target = (version: string, extra: object = {}) => ({
+  version,
+  url: 'http://127.0.0.1:3211/packages/goo-arena.zip',
+  entrypoint: 'bin/goo-arena',
+  archiveType: 'zip',
+  ...extra,
+});
+const actionButton = () => screen.getByRole('button', { name: /^(Install|Play|Installing|Updating|Launching|Coming soon)/ });
+const statusLine = () => document.querySelector('.status-line')?.textContent ?? null;
+
+beforeEach(() => {
+  localStorage.clear();
+  forgetFavoritesForTests();
+  Object.assign(seams, { backendAuthenticated: true, devTester: false, latest: undefined, subscriptions: [] });
+  seams.installTarget.mockReset();
+  seams.report.mockReset();
+});
+
+describe('pressing the action button', () => {
+  test('signed out: opens the login dialog and asks neither backend nor native side', async () => {
+    seams.backendAuthenticated = false;
+    const launcher = fakeLauncher({ tool_installed_version: () => '1.0.0' });
+    renderPage();
+    expect(await screen.findByRole('button', { name: 'Play' })).toBeEnabled();
+    fireEvent.click(actionButton());
+    expect(screen.getByRole('status', { name: 'login' })).toHaveTextContent('open');
+    expect(actionButton()).toHaveTextContent('Play');
+    expect(seams.installTarget).not.toHaveBeenCalled();
+    expect(launcher.invoke.mock.calls.map(([name]) => name)).toEqual(['tool_installed_version']);
+  });
+
+  test.each([
+    { name: 'same version launches at once', installed: '1.2.0', version: '1.2.0', busy: null, install: false },
+    { name: 'a newer installed version is replaced', installed: '1.3.0', version: '1.2.0', busy: 'Updating...', install: true },
+    { name: 'nothing installed installs', installed: null, version: '0.9.1', busy: 'Installing...', install: true },
+  ])('$name', async ({ installed, version, busy, install }) => {
+    seams.installTarget.mockResolvedValue(target(version, { sha256: 'ab'.repeat(32) }));
+    const installing = deferred();
+    const launching = deferred();
+    let current: string | null = 'stale';
+    const launcher = fakeLauncher({
+      tool_installed_version: () => current,
+      install_tool: () => installing.promise,
+      launch_tool: () => launching.promise,
+    });
+    renderPage();
+    await screen.findByRole('button', { name: 'Play' });
+    // Changed elsewhere since the page was created: the press must ask again.
+    current = installed;
+    fireEvent.click(actionButton());
+
+    if (busy) {
+      expect(await screen.findByRole('button', { name: busy })).toBeDisabled();
+      expect(launcher.calls('install_tool')).toEqual([
+        { slug: 'goo-arena', ...target(version), sha256: 'ab'.repeat(32) },
+      ]);
+      act(() => launcher.emit('install-progress', { slug: 'goo-arena', phase: 'download', downloaded: 1536, total: 3221225472, bps: 1048576 }));
+      expect(screen.getByText('1.5 KB / 3.00 GB · 1.0 MB/s · 0%')).toBeInTheDocument();
+      expect(screen.getByText(installed ? 'Downloading update' : 'Downloading')).toBeInTheDocument();
+      await act(async () => installing.resolve(null));
+    }
+    expect(await screen.findByRole('button', { name: 'Launching...' })).toBeDisabled();
+    expect(document.querySelector('.progress-strip')).toBeNull();
+    expect(launcher.calls('launch_tool')).toEqual([{ slug: 'goo-arena' }]);
+    await act(async () => launching.resolve(null));
+
+    expect(await screen.findByRole('button', { name: 'Play' })).toBeEnabled();
+    // Without an install the page keeps what it read at creation.
+    expect(statusLine()).toBe(`Version ${install ? version : 'stale'}`);
+    expect(launcher.calls('install_tool')).toHaveLength(install ? 1 : 0);
+    expect(seams.installTarget).toHaveBeenCalledWith('toolVersions:getInstallTarget', { slug: 'goo-arena' });
+    expect(seams.report).not.toHaveBeenCalled();
+  });
+
+  test('no release: the note, and nothing installed, started or reported', async () => {
+    seams.installTarget.mockResolvedValue(null);
+    const launcher = fakeLauncher();
+    renderPage();
+    fireEvent.click(actionButton());
+    expect(await screen.findByText('No release yet - check back soon.')).toBeInTheDocument();
+    expect(launcher.calls('install_tool')).toEqual([]);
+    expect(launcher.calls('launch_tool')).toEqual([]);
+    expect(seams.report).not.toHaveBeenCalled();
+    expect(actionButton()).toHaveTextContent('Install');
+  });
+
+  test.each([
+    { step: 'backend read', fault: { read: 'Uncaught Error: boom' }, text: 'Uncaught Error: boom' },
+    { step: 'install', fault: { install: 'download failed: http://x: status code 404' }, text: 'download failed: http://x: status code 404' },
+    { step: 'launch', fault: { launch: 'executable missing (os error 2)' }, text: 'executable missing (os error 2)' },
+  ])('a failing $step: generic text, one console line, one telemetry event, idle again', async ({ fault, text }) => {
+    const f = fault as { read?: string; install?: string; launch?: string };
+    seams.installTarget.mockImplementation(async () => {
+      if (f.read) throw new Error(f.read);
+      return target('1.0.0');
+    });
+    const launcher = fakeLauncher({
+      install_tool: () => (f.install ? Promise.reject(f.install) : null),
+      launch_tool: () => (f.launch ? Promise.reject(f.launch) : null),
+    });
+    const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});
+    renderPage();
+    fireEvent.click(actionButton());
+
+    expect(await screen.findByText("Couldn't install this program. Check your internet connection and try again.")).toHaveClass('is-error');
+    expect(screen.queryByText(text, { exact: false })).toBeNull();
+    expect(console.mock.calls).toEqual([['[launcher] launch/install failed:', text]]);
+    expect(seams.report.mock.calls).toEqual([
+      [{ severity: 'error', area: 'install', code: 'install_or_launch_failed', message: text, slug: 'goo-arena' }],
+    ]);
+    // Installed only when the install itself succeeded.
+    expect(actionButton()).toHaveTextContent(f.launch ? 'Play' : 'Install');
+    expect(actionButton()).toBeEnabled();
+    expect(launcher.calls('launch_tool')).toHaveLength(f.read || f.install ? 0 : 1);
+
+    // The error stays until the next press clears it.
+    seams.installTarget.mockResolvedValue(null);
+    fireEvent.click(actionButton());
+    expect(await screen.findByText('No release yet - check back soon.')).toBeInTheDocument();
+  });
+
+  test('leaving the page mid-install still starts the program', async () => {
+    seams.installTarget.mockResolvedValue(target('1.0.0'));
+    const installing = deferred();
+    const launcher = fakeLauncher({ install_tool: () => installing.promise });
+    const page = renderPage();
+    fireEvent.click(actionButton());
+    await screen.findByRole('button', { name: 'Installing...' });
+    page.unmount();
+    expect(launcher.listenerCount('install-progress')).toBe(0);
+    await act(async () => installing.resolve(null));
+    await vi.waitFor(() => expect(launcher.calls('launch_tool')).toEqual([{ slug: 'goo-arena' }]));
+  });
+});
+
+describe('progress strip', () => {
+  test('follows only this program, sweeps when the size is unknown or unpacking, and goes on done', () => {
+    const launcher = fakeLauncher();
+    renderPage();
+    const emit = (payload: object) =>
+      act(() => launcher.emit('install-progress', { slug: 'goo-arena', downloaded: 0, total: 0, bps: 0, ...payload }));
+    const track = () => document.querySelector('.progress-track')!;
+
+    emit({ slug: 'keyjam', phase: 'download', downloaded: 10, total: 100 });
+    expect(document.querySelector('.progress-strip')).toBeNull();
+
+    emit({ phase: 'download', downloaded: 2048 });
+    expect(track()).toHaveClass('is-sweeping');
+    expect(screen.getByText('2.0 KB')).toBeInTheDocument();
+
+    emit({ phase: 'download', downloaded: 50, total: 200 });
+    expect(track()).not.toHaveClass('is-sweeping');
+    expect(track()).toHaveAttribute('aria-valuenow', '25');
+    expect(screen.getByText('50 B / 200 B · 25%')).toBeInTheDocument();
+
+    emit({ phase: 'install', downloaded: 200, total: 200 });
+    expect(screen.getByText('Installing files')).toBeInTheDocument();
+    expect(track()).toHaveClass('is-sweeping');
+    expect(document.querySelector('.progress-figures')).toBeNull();
+
+    emit({ phase: 'done', downloaded: 200, total: 200 });
+    expect(document.querySelector('.progress-strip')).toBeNull();
+  });
+});
+
+describe('page content', () => {
+  test('a soon program for a non-tester: disabled, the soon note twice, no release subscription', () => {
+    fakeLauncher();
+    renderPage('gearshift');
+    expect(actionButton()).toHaveTextContent('Coming soon');
+    expect(actionButton()).toBeDisabled();
+    expect(screen.getAllByText('In development - not playable yet. Watch this space.')).toHaveLength(2);
+    const latestArgs = seams.subscriptions.filter(([name]) => name === 'toolVersions:getPublicLatest').map(([, a]) => a);
+    expect(latestArgs.every((args) => args === 'skip')).toBe(true);
+    expect(screen.queryByRole('button', { name: 'How to use' })).toBeNull();
+  });
+
+  test('a dev tester sees a soon program with devUnlock as available', () => {
+    seams.devTester = true;
+    fakeLauncher();
+    renderPage('gearshift');
+    expect(actionButton()).toHaveTextContent('Install');
+    expect(screen.getByText('Dev preview')).toBeInTheDocument();
+  });
+
+  test.each([
+    { latest: undefined, shows: null, version: null, spinner: true },
+    { latest: null, shows: 'Release notes will show up here once the first build ships.', version: null, spinner: false },
+    { latest: { version: '2.0.0', releaseNotes: '  \n ' }, shows: 'Release notes will show up here once the first build ships.', version: 'v2.0.0', spinner: false },
+    { latest: { version: '2.1.0', releaseNotes: 'Faster blobs\nNew arena' }, shows: 'Faster blobs\nNew arena', version: 'v2.1.0', spinner: false },
+  ])('latest update panel for $latest', ({ latest, shows, version, spinner }) => {
+    seams.latest = latest;
+    fakeLauncher();
+    renderPage();
+    const panel = screen.getByRole('region', { name: 'Latest update' });
+    if (shows) expect(within(panel).getByText((_, el) => el?.textContent === shows && el.tagName === 'P')).toBeInTheDocument();
+    expect(panel.querySelector('.panel-version')?.textContent ?? null).toBe(version);
+    expect(panel.querySelector('.spinner') !== null).toBe(spinner);
+    expect(statusLine()).toBe(latest ? `Version ${(latest as { version: string }).version}` : null);
+  });
+
+  test('overflowing notes offer the full notes in a dialog that the backdrop closes', () => {
+    seams.latest = { version: '3.0.0', releaseNotes: 'line\n'.repeat(20) };
+    const heights = vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('is-clamped') ? 300 : 0;
+    });
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(117);
+    fakeLauncher();
+    renderPage();
+    fireEvent.click(screen.getByRole('button', { name: 'Read full notes' }));
+    const dialog = screen.getByRole('dialog');
+    expect(dialog).toHaveTextContent('Latest update · v3.0.0');
+    fireEvent.mouseDown(dialog);
+    expect(screen.getByRole('dialog')).toBeInTheDocument();
+    fireEvent.mouseDown(dialog.parentElement!);
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    // Within the 2 px of rounding the notes fit.
+    heights.mockReturnValue(119);
+    seams.latest = { version: '3.0.1', releaseNotes: 'short' };
+    fakeLauncher();
+    renderPage('keyjam');
+    expect(screen.getAllByRole('region', { name: 'Latest update' })[1]).not.toHaveTextContent('Read full notes');
+  });
+
+  test('favourite and tutorial buttons', () => {
+    const launcher = fakeLauncher();
+    renderPage();
+    fireEvent.click(screen.getByRole('button', { name: 'Add to favorites' }));
+    expect(screen.getByRole('button', { name: 'Remove from favorites' })).toHaveAttribute('aria-pressed', 'true');
+    expect(localStorage.getItem('zandori.favorites')).toBe('["goo-arena"]');
+    fireEvent.click(screen.getByRole('button', { name: 'How to use' }));
+    expect(launcher.calls('opener.open_url')).toEqual([{ url: 'http://127.0.0.1:3211/programs/goo-arena/tutorial' }]);
+  });
+
+  test('a failed installed-version question at creation reads as not installed', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const launcher = fakeLauncher({ tool_installed_version: () => Promise.reject('registry unreadable') });
+    renderPage();
+    await vi.waitFor(() => expect(launcher.calls('tool_installed_version')).toHaveLength(1));
+    expect(actionButton()).toHaveTextContent('Install');
+  });
+});

@@ -1,0 +1,73 @@
+import { useQuery } from 'convex/react';
+import { useState, type CSSProperties } from 'react';
+
+import { useAccount } from '../../backend/account';
+import { isAvailable, isDevPreview } from '../../catalogue/availability';
+import { useDevTester } from '../../catalogue/devTester';
+import { useFavorites } from '../../catalogue/favorites';
+import { findProgram, type ProgramRecord } from '../../catalogue/programs';
+import { texts } from '../../i18n/catalogue';
+import { ActionRow } from './ActionRow';
+import { Hero } from './Hero';
+import { getPublicLatest } from './installTarget';
+import { NotesDialog } from './NotesDialog';
+import { PatchPanel } from './PatchPanel';
+import { ProgressStrip } from './ProgressStrip';
+import { statusText } from './statusText';
+import { useInstalledVersion } from './useInstalledVersion';
+import { useInstallProgress } from './useInstallProgress';
+import { useProgramAction } from './useProgramAction';
+import './program.css';
+
+function ProgramView({ program }: { program: ProgramRecord }) {
+  const { slug } = program;
+  const { backendAuthenticated } = useAccount();
+  const devTester = useDevTester(backendAuthenticated);
+  const available = isAvailable(program, devTester);
+  const live = program.status === 'live';
+  const latest = useQuery(getPublicLatest, live ? { productSlug: slug } : 'skip');
+  const favorite = useFavorites().includes(slug);
+  const [installedVersion, setInstalledVersion] = useInstalledVersion(slug);
+  const [progress, setProgress] = useInstallProgress(slug);
+  const { busy, error, press } = useProgramAction(slug, {
+    setInstalledVersion,
+    clearProgress: () => setProgress(null),
+  });
+  const [notesOpen, setNotesOpen] = useState(false);
+
+  const status = statusText({ available, error, installedVersion, latestVersion: latest?.version ?? null });
+
+  return (
+    <div className="program" style={{ '--accent': program.accent } as CSSProperties}>
+      <Hero program={program} devPreview={isDevPreview(program, devTester)} available={available}>
+        <ActionRow
+          program={program}
+          state={{ available, busy, installedVersion }}
+          favorite={favorite}
+          onPress={press}
+        />
+        {progress ? (
+          <ProgressStrip progress={progress} busy={busy} />
+        ) : (
+          status && <p className={`status-line${available && error ? ' is-error' : ''}`}>{status}</p>
+        )}
+      </Hero>
+      <div className="program-body">
+        <section className="panel is-about" aria-label={texts.program.aboutHeading}>
+          <header className="panel-head">
+            <h2>{texts.program.aboutHeading}</h2>
+          </header>
+          <p className="panel-text is-clamped">{program.description}</p>
+        </section>
+        <PatchPanel live={live} latest={latest} onReadMore={() => setNotesOpen(true)} />
+      </div>
+      {notesOpen && latest && <NotesDialog latest={latest} onClose={() => setNotesOpen(false)} />}
+    </div>
+  );
+}
+
+/** The page of one catalogue program; an unknown slug shows nothing. */
+export function ProgramPage({ slug }: { slug: string }) {
+  const program = findProgram(slug);
+  return program ? <ProgramView program={program} /> : null;
+}

@@ -1,0 +1,20 @@
+import { texts } from '../../i18n/catalogue';
+
+export type BusyPhase = 'installing' | 'updating' | 'launching' | null;
+
+export interface ActionState {
+  available: boolean;
+  busy: BusyPhase;
+  installedVersion: string | null;
+}
+
+/** First match wins: availability, then the running step, then whether anything is installed. */
+export function actionLabel({ available, busy, installedVersion }: ActionState): string {
+  if (!available) return texts.program.comingSoon;
+  if (busy) return texts.program[busy];
+  return installedVersion !== null ? texts.program.play : texts.program.install;
+}
+
+export function actionEnabled({ available, busy }: ActionState): boolean {
+  return available && busy === null;
+}
