@@ -4,6 +4,7 @@ import { LoginDialog } from './screens/accounts/LoginDialog';
 import { StatusBanner } from './screens/banner/StatusBanner';
 import { LibraryPage } from './screens/library/LibraryPage';
 import { RailIcons } from './screens/library/RailIcons';
+import { ProgramPage } from './screens/program/ProgramPage';
 import { SettingsView } from './screens/settings/SettingsView';
 import { LoginDialogProvider } from './screens/shell/loginDialog';
 import type { Views } from './screens/shell/MainArea';
@@ -14,7 +15,7 @@ import { TelemetryAuth } from './telemetry/TelemetryAuth';
 
 // The screens of the library, program page and settings plug in here.
 const views: Views = {
-  program: () => null,
+  program: (slug) => <ProgramPage slug={slug} />,
   all: () => <LibraryPage />,
   settings: () => <SettingsView />,
 };
