@@ -1,5 +1,5 @@
 // Runs the local backend host on the default ports the interface is built
-// for, with its own data folder and no packages, for one test file.
+// for, with its own data folder and, unless asked otherwise, no packages, for one test file.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -10,9 +10,9 @@ import { repoRoot } from './webdriver.mjs';
 export const siteUrl = 'http://127.0.0.1:3211';
 export const launcherOrigin = 'zandori://localhost';
 
-export async function startBackendHost() {
+/** `packages`: a folder of sample packages to publish; by default none are. */
+export async function startBackendHost({ packages = mkdtempSync(join(tmpdir(), 'zandori-no-packages-')) } = {}) {
   const data = mkdtempSync(join(tmpdir(), 'zandori-backend-'));
-  const packages = mkdtempSync(join(tmpdir(), 'zandori-no-packages-'));
   const host = spawn(process.execPath, ['backend/dev/host.mjs', '--data', data, '--packages', packages], {
     cwd: repoRoot,
     stdio: ['ignore', 'pipe', 'pipe'],
