@@ -113,7 +113,7 @@ test('check for updates: never, then Checking..., then the time of the check', a
   expect(screen.getByRole('button', { name: 'Check for updates' })).toBeEnabled();
 });
 
-test('an hourly check offers the update; installing covers the views with the downloading screen', async () => {
+test('an hourly check offers the update in the view and the pill; installing covers the views and hides the pill', async () => {
   vi.useFakeTimers();
   const install = deferred<unknown>();
   const launcher = fakeLauncher({
@@ -124,10 +124,12 @@ test('an hourly check offers the update; installing covers the views with the do
   expect(row('Zandori is up to date.')).toBeInTheDocument();
   await act(() => vi.advanceTimersByTimeAsync(hourMs));
   expect(row('Version 2.0.0 is ready to install.')).toBeInTheDocument();
+  expect(screen.getByRole('button', { name: 'Update available' })).toBeInTheDocument();
 
   fireEvent.click(screen.getByRole('button', { name: 'Download & install' }));
   await act(async () => {});
   expect(screen.getByText('Downloading update...')).toBeInTheDocument();
+  expect(screen.queryByRole('button', { name: 'Update available' })).toBeNull();
   expect(screen.queryByText('Settings', { selector: 'h1' })).toBeNull();
   expect(launcher.calls('updater.download_and_install')).toEqual([{ rid: 1, onEvent: expect.any(Number) }]);
 
