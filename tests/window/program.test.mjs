@@ -1,0 +1,219 @@
+// The program page in the real window against the local backend host: a
+// signed-in user installs Goo Arena from its zip, starts it, and installs the
+// next published release with the next press.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { startBackendHost } from './backend_host.mjs';
+import { artifactsDir, repoRoot, startLauncher } from './webdriver.mjs';
+
+const samples = process.env.ZANDORI_PACKAGES_DIR ?? join(repoRoot, 'build/samples/packages');
+
+// The sample zip is written as a stream (sizes in trailing data descriptors,
+// local extra fields unlike the central ones), which the installer's
+// consistency check refuses. Rewritten with sizes up front, it carries the same
+// files and modes.
+const repack = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w') as b:
+    for info in a.infolist():
+        out = zipfile.ZipInfo(info.filename, info.date_time)
+        out.external_attr = info.external_attr
+        out.create_system = 3
+        out.compress_type = zipfile.ZIP_STORED if info.is_dir() else zipfile.ZIP_DEFLATED
+        b.writestr(out, a.read(info))
+`;
+const packages = mkdtempSync(join(tmpdir(), 'zandori-program-packages-'));
+const repacked = spawnSync('python3', ['-c', repack, join(samples, 'goo-arena-0.9.0.zip'), join(packages, 'goo-arena-0.9.0.zip')]);
+if (repacked.status !== 0) throw new Error(`repacking the sample zip failed: ${repacked.stderr}`);
+writeFileSync(
+  join(packages, 'packages.json'),
+  JSON.stringify([
+    {
+      slug: 'goo-arena',
+      version: '0.9.0',
+      file: 'goo-arena-0.9.0.zip',
+      archiveType: 'zip',
+      entrypoint: 'bin/goo-arena',
+      releaseNotes: 'Sample build shipped as a zip with its program in bin/.',
+    },
+  ]),
+);
+const zip = readFileSync(join(packages, 'goo-arena-0.9.0.zip'));
+
+let host;
+let launcher;
+let slowServer;
+
+// Serves the zip in small timed pieces, so a download over loopback lasts long
+// enough to be seen (and photographed) mid-way.
+function startSlowServer() {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'application/zip', 'content-length': zip.length });
+    let at = 0;
+    const timer = setInterval(() => {
+      response.write(zip.subarray(at, at + 16 * 1024));
+      at += 16 * 1024;
+      if (at >= zip.length) {
+        clearInterval(timer);
+        response.end();
+      }
+    }, 80);
+    request.on('close', () => clearInterval(timer));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The started game is an independent process: find it by its executable in
+// this test's own data folder, never by name.
+function gamePids() {
+  const executable = join(launcher.dataHome, 'com.zandori.launcher/tools/goo-arena/bin/goo-arena');
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`).replace(/ \(deleted\)$/, '') === executable) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return pids;
+}
+
+function stopGames() {
+  for (const pid of gamePids()) process.kill(pid, 'SIGTERM');
+}
+
+before(async () => {
+  host = await startBackendHost({ packages });
+  slowServer = await startSlowServer();
+  launcher = await startLauncher();
+});
+
+after(async () => {
+  if (launcher) stopGames();
+  await launcher?.stop();
+  host?.stop();
+  slowServer?.close();
+});
+
+async function until(what, probe, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function saveScreenshot(name) {
+  await launcher.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+  mkdirSync(artifactsDir, { recursive: true });
+  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
+}
+
+const page = () =>
+  launcher.run(`return {
+    label: document.querySelector('.action-button')?.textContent ?? null,
+    enabled: document.querySelector('.action-button')?.disabled === false,
+    status: document.querySelector('.status-line')?.textContent ?? null,
+    strip: document.querySelector('.progress-strip')?.textContent ?? null,
+    version: document.querySelector('.panel-version')?.textContent ?? null,
+    login: document.querySelector('.login-card') !== null,
+  };`);
+
+const runningGames = () => launcher.run(`return await window.__zandori.invoke('running_games', {});`);
+
+// Records every label and strip the page shows, however briefly.
+const watchPage = () =>
+  launcher.run(`window.__seen = new Set();
+    const note = () => {
+      const label = document.querySelector('.action-button')?.textContent;
+      const strip = document.querySelector('.progress-strip')?.textContent;
+      if (label) window.__seen.add('label:' + label);
+      if (strip) window.__seen.add('strip:' + strip);
+    };
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+const seen = () => launcher.run(`return [...window.__seen];`);
+
+// Backend authentication follows the session by a moment; a press before it
+// holds opens the login dialog, which is closed before pressing again.
+async function press(busyLabel) {
+  await until(`"${busyLabel}"`, async () => {
+    const before = await page();
+    if (before.login) await launcher.run(`document.querySelector('.login-close').click();`);
+    else if (before.enabled) await launcher.run(`document.querySelector('.action-button').click();`);
+    await new Promise((r) => setTimeout(r, 150));
+    return (await seen()).includes(`label:${busyLabel}`);
+  });
+}
+
+test('a signed-in user installs Goo Arena from its zip, starts it, and the next press installs a newer release', async () => {
+  const cookie = await host.confirmedAccount('player@example.com', 'window-test-pass');
+  await launcher.run(`localStorage.setItem('zandori.auth_cookie', arguments[0]);`, [JSON.stringify(cookie)]);
+  await launcher.navigate('zandori://localhost/');
+  await until('the rail', () => launcher.run(`return document.querySelector('.rail-program[aria-label="Goo Arena"]') !== null;`));
+  await launcher.run(`document.querySelector('.rail-program[aria-label="Goo Arena"]').click();`);
+  await until('the signed-in account button', () =>
+    launcher.run(`return document.querySelector('.titlebar')?.textContent.includes('Window Test');`),
+  );
+  await until('the published release', async () => (await page()).version === 'v0.9.0');
+  assert.deepEqual(await page(), {
+    label: 'Install',
+    enabled: true,
+    status: 'Version 0.9.0',
+    strip: null,
+    version: 'v0.9.0',
+    login: false,
+  });
+
+  await watchPage();
+  await press('Installing...');
+  await until('Play after the install', async () => (await page()).label === 'Play');
+  await until('the game registered with the relay', async () => (await runningGames()).includes('goo-arena'), 30000);
+  const first = await seen();
+  assert.ok(first.includes('label:Launching...'), first.join(', '));
+  assert.equal((await page()).status, 'Version 0.9.0');
+  await saveScreenshot('program-installed.png');
+
+  // Publish 0.9.1 through the admin route, served slowly so the download shows.
+  const url = `http://127.0.0.1:${slowServer.address().port}/goo-arena-0.9.1.zip`;
+  await host.admin('POST', '/tool-releases', {
+    productSlug: 'goo-arena',
+    version: '0.9.1',
+    releaseNotes: 'Faster blobs.\nA second arena.',
+    url,
+    sha256: createHash('sha256').update(zip).digest('hex'),
+    entrypoint: 'bin/goo-arena',
+    archiveType: 'zip',
+  });
+  await until('the new release on the page', async () => (await page()).version === 'v0.9.1');
+  stopGames();
+  await until('the game to leave the relay', async () => !(await runningGames()).includes('goo-arena'));
+
+  await watchPage();
+  await press('Updating...');
+  const midway = await until('the download mid-way', async () => {
+    const { strip } = await page();
+    return strip?.startsWith('Downloading update') && /[1-9][\d.]* KB \//.test(strip) ? strip : null;
+  });
+  const total = `${(zip.length / 1024).toFixed(1)} KB`;
+  assert.match(midway, new RegExp(`^Downloading update[\\d.]+ KB / ${total}( · [\\d.]+ KB/s)? · \\d+%$`));
+  await saveScreenshot('program-progress.png');
+
+  await until('Play after the update', async () => (await page()).label === 'Play', 30000);
+  await until('the updated game registered', async () => (await runningGames()).includes('goo-arena'), 30000);
+  assert.equal((await page()).status, 'Version 0.9.1');
+  const registry = JSON.parse(readFileSync(join(launcher.dataHome, 'com.zandori.launcher/installed-tools.json'), 'utf8'));
+  assert.equal(registry['goo-arena'].version, '0.9.1');
+  const second = await seen();
+  assert.ok(second.includes('label:Launching...'), second.join(', '));
+  assert.ok(second.some((entry) => entry.startsWith('strip:Installing files')), second.join(', '));
+});
