@@ -1,10 +1,11 @@
 // The program page in the real window against the local backend host: a
 // signed-in user installs Goo Arena from its zip, starts it, and installs the
-// next published release with the next press.
+// next published release with the next press; Keyjam installs through its
+// setup program and receives a webhook through the relay.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -32,9 +33,18 @@ with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w') as b:
 const packages = mkdtempSync(join(tmpdir(), 'zandori-program-packages-'));
 const repacked = spawnSync('python3', ['-c', repack, join(samples, 'goo-arena-0.9.0.zip'), join(packages, 'goo-arena-0.9.0.zip')]);
 if (repacked.status !== 0) throw new Error(`repacking the sample zip failed: ${repacked.stderr}`);
+copyFileSync(join(samples, 'keyjam-1.0.0-setup.sh'), join(packages, 'keyjam-1.0.0-setup.sh'));
 writeFileSync(
   join(packages, 'packages.json'),
   JSON.stringify([
+    {
+      slug: 'keyjam',
+      version: '1.0.0',
+      file: 'keyjam-1.0.0-setup.sh',
+      archiveType: 'nsis',
+      entrypoint: 'keyjam.exe',
+      releaseNotes: 'Sample build: registers with the relay and lists the webhooks it receives.',
+    },
     {
       slug: 'goo-arena',
       version: '0.9.0',
@@ -70,15 +80,15 @@ function startSlowServer() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// The started game is an independent process: find it by its executable in
-// this test's own data folder, never by name.
+// Started programs are independent processes: find them by their executables
+// in this test's own data folder, never by name.
 function gamePids() {
-  const executable = join(launcher.dataHome, 'com.zandori.launcher/tools/goo-arena/bin/goo-arena');
+  const tools = join(launcher.dataHome, 'com.zandori.launcher/tools/');
   const pids = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readlinkSync(`/proc/${entry}/exe`).replace(/ \(deleted\)$/, '') === executable) pids.push(Number(entry));
+      if (readlinkSync(`/proc/${entry}/exe`).startsWith(tools)) pids.push(Number(entry));
     } catch {
       // gone, or not ours to read
     }
@@ -216,4 +226,24 @@ test('a signed-in user installs Goo Arena from its zip, starts it, and the next 
   const second = await seen();
   assert.ok(second.includes('label:Launching...'), second.join(', '));
   assert.ok(second.some((entry) => entry.startsWith('strip:Installing files')), second.join(', '));
+});
+
+test('Keyjam installs through its setup program, starts, and receives a webhook sent with curl through the relay', async () => {
+  await launcher.run(`document.querySelector('.rail-program[aria-label="Keyjam"]').click();`);
+  await until('the Keyjam page', async () => (await page()).version === 'v1.0.0');
+  assert.equal((await page()).label, 'Install');
+
+  await watchPage();
+  await press('Installing...');
+  await until('Play after the install', async () => (await page()).label === 'Play', 30000);
+  await until('Keyjam registered with the relay', async () => (await runningGames()).includes('keyjam'), 30000);
+  assert.equal((await page()).status, 'Version 1.0.0');
+
+  // The relay answers 200 only when the game itself took the webhook.
+  const sent = spawnSync('curl', [
+    ...['-s', '-o', '/dev/null', '-w', '%{http_code}', '-X', 'POST'],
+    ...['-H', 'content-type: application/json', '-d', '{"gift":"rose","count":3}'],
+    'http://127.0.0.1:9870/webhook/keyjam/gift',
+  ]);
+  assert.equal(sent.stdout.toString(), '200');
 });
