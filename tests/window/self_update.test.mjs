@@ -1,0 +1,159 @@
+// The self-update flow in the real window against the local backend host:
+// an update found by "Check for updates" is offered in the settings view, and
+// a release whose signature does not match the launcher's key is refused, at
+// start and from the settings view, leaving the launcher usable.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { artifactsDir, repoRoot, startLauncher } from './webdriver.mjs';
+
+// The interface and the self-updater are built against the host's default addresses.
+const site = 'http://127.0.0.1:3211';
+const newer = '99.0.0';
+
+let host;
+let dataDir;
+let launcher;
+
+async function until(what, probe, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+}
+
+async function startHost() {
+  dataDir = mkdtempSync(join(tmpdir(), 'zandori-backend-'));
+  const packages = join(dataDir, 'packages');
+  mkdirSync(packages);
+  writeFileSync(join(packages, 'zandori-setup'), randomBytes(256 * 1024));
+  host = spawn(process.execPath, [join(repoRoot, 'backend/dev/host.mjs'), '--data', dataDir, '--packages', packages], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  // Waits for this host's own start line: another host on the same ports must
+  // never receive this test's releases.
+  let output = '';
+  await new Promise((resolve, reject) => {
+    const collect = (chunk) => {
+      output += chunk;
+      if (output.includes('HTTP-actions address')) resolve();
+    };
+    host.stdout.on('data', collect);
+    host.stderr.on('data', collect);
+    host.once('exit', (code) => reject(new Error(`backend host exited (${code}): ${output}`)));
+  });
+  return packages;
+}
+
+// Signed with a key of its own, not the one the launcher was built with.
+function publishWronglySignedRelease(packages) {
+  const keys = join(dataDir, 'keys');
+  mkdirSync(keys);
+  execFileSync('minisign', ['-G', '-W', '-p', join(keys, 'other.pub'), '-s', join(keys, 'other.key')], { stdio: 'ignore' });
+  execFileSync('/bin/sh', [
+    join(repoRoot, 'scripts/release/sign-release.sh'),
+    '--key', join(keys, 'other.key'),
+    '--version', newer,
+    '--out', join(dataDir, 'manifest.json'),
+    '--publish', site,
+    '--package', join(packages, 'zandori-setup'),
+    '--url', `${site}/packages/zandori-setup`,
+    '--platform', 'linux-x86_64-setup',
+  ]);
+}
+
+let packages;
+before(async () => {
+  packages = await startHost();
+});
+
+after(async () => {
+  await launcher?.stop();
+  host?.kill();
+  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+});
+
+const run = (body, args) => launcher.run(body, args);
+
+const click = (text) =>
+  run(
+    `const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
+     if (!button) throw new Error('no button ' + arguments[0]);
+     button.click();`,
+    [text],
+  );
+
+const openSettings = () => run(`document.querySelector('button[aria-label="Settings"]').click();`);
+const views = () => run(`return document.querySelector('main')?.dataset.view ?? null;`);
+const pill = () => run(`return document.querySelector('.update-pill') !== null;`);
+const updateRow = () =>
+  run(`
+    const row = document.querySelector('.settings-update');
+    if (!row) return null;
+    const button = row.querySelector('button');
+    return { text: row.querySelector('span').textContent, button: button.textContent, disabled: button.disabled };`);
+const settingsValue = (label) =>
+  run(
+    `const row = [...document.querySelectorAll('.settings-row')].find((r) => r.firstChild?.textContent === arguments[0]);
+     return row?.querySelector('.settings-value')?.textContent ?? null;`,
+    [label],
+  );
+
+async function saveScreenshot(name) {
+  await run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+  mkdirSync(artifactsDir, { recursive: true });
+  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
+}
+
+test('an update found by Check for updates is offered; a wrongly signed one is refused and the view comes back', async () => {
+  launcher = await startLauncher();
+  await until('the views after the start-up check', views);
+  await openSettings();
+  await until('the settings view', async () => (await views()) === 'settings');
+  assert.equal(await settingsValue('Last checked') !== 'never', true, 'the start-up check counts as a check');
+  assert.match(await until('the launcher version', async () => {
+    const shown = await settingsValue('Launcher version');
+    return shown !== '...' && shown;
+  }), /^\d+\.\d+\.\d+/);
+  assert.deepEqual(await updateRow(), { text: 'Zandori is up to date.', button: 'Check for updates', disabled: false });
+
+  publishWronglySignedRelease(packages);
+  await click('Check for updates');
+  const offered = await until('the offered update', async () => {
+    const row = await updateRow();
+    return row?.button === 'Download & install' ? row : null;
+  });
+  assert.equal(offered.text, `Version ${newer} is ready to install.`);
+  assert.equal(await pill(), true);
+  await saveScreenshot('self-update-settings-offered.png');
+
+  await click('Download & install');
+  // The signature check fails after the download: the settings view returns with its button.
+  const back = await until('the settings view after the refused install', async () =>
+    (await views()) === 'settings' ? updateRow() : null,
+  );
+  assert.deepEqual(back, { text: `Version ${newer} is ready to install.`, button: 'Download & install', disabled: false });
+  await launcher.stop();
+  launcher = null;
+});
+
+test('a wrongly signed update at start is refused and the launcher stays usable without the pill', async () => {
+  launcher = await startLauncher();
+  await until('the views after the refused start-up update', views);
+  assert.equal(await pill(), false);
+  await openSettings();
+  assert.deepEqual(await until('the settings view', updateRow), {
+    text: 'Zandori is up to date.',
+    button: 'Check for updates',
+    disabled: false,
+  });
+  await saveScreenshot('self-update-refused-at-start.png');
+});
