@@ -46,9 +46,11 @@ Result<Archive> Archive::open(Bytes bytes) {
         zip_error_fini(&error);
         return fail(text);
     }
-    // ZIP_CHECKCONS compares every local header with the central directory,
-    // so a name or size smuggled into one of them alone is refused.
-    ::zip* raw = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // Names, sizes and CRCs are taken from the central directory and every
+    // entry's bytes are checked against them, so the local headers need not
+    // agree: streaming writers leave their sizes to data descriptors, which
+    // libzip's consistency check wrongly refuses.
+    ::zip* raw = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!raw) {
         std::string text = error_text(&error);
         zip_error_fini(&error);

@@ -36,6 +36,15 @@ std::string python_zip(const fs::path& work, const std::string& name, const std:
     return read_file(archive);
 }
 
+std::string libarchive_zip(const fs::path& work, const std::string& name, const std::string& content) {
+    fs::path folder = work / "libarchive-source", archive = work / "libarchive.zip";
+    fs::remove_all(folder);
+    write_file(folder / name, content);
+    fs::remove(archive);
+    run("cd '" + folder.string() + "' && cmake -E tar cf '" + archive.string() + "' --format=zip '" + name + "'");
+    return read_file(archive);
+}
+
 std::string deflate64_zip(const fs::path& work, const std::string& name, const std::string& content) {
     fs::path folder = work / "7z-source", archive = work / "deflate64.zip";
     fs::remove_all(folder);

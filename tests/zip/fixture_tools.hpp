@@ -13,6 +13,11 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string python_zip(const std::filesystem::path& work, const std::string& name, const std::string& content,
                        const std::string& python_method, bool force_zip64);
 
+// A deflated zip written by libarchive (through `cmake -E tar`), as streaming
+// writers do: the local headers leave the CRC and compressed size to a data
+// descriptor after each entry.
+std::string libarchive_zip(const std::filesystem::path& work, const std::string& name, const std::string& content);
+
 // A zip holding `content` as `name`, Deflate64-compressed by 7-Zip.
 std::string deflate64_zip(const std::filesystem::path& work, const std::string& name, const std::string& content);
 

@@ -83,6 +83,7 @@ TEST_F(ZipTest, EveryMethodUnpacksToTheOriginalBytes) {
     const Row rows[] = {
         {"stored", 0, [&] { return fixtures::python_zip(root_, name, content, "ZIP_STORED", false); }},
         {"deflate", 8, [&] { return fixtures::python_zip(root_, name, content, "ZIP_DEFLATED", false); }},
+        {"deflate with data descriptors", 8, [&] { return fixtures::libarchive_zip(root_, name, content); }},
         {"deflate in ZIP64", 8, [&] { return fixtures::python_zip(root_, name, content, "ZIP_DEFLATED", true); }},
         {"bzip2", 12, [&] { return fixtures::python_zip(root_, name, content, "ZIP_BZIP2", false); }},
         {"LZMA", 14, [&] { return fixtures::python_zip(root_, name, content, "ZIP_LZMA", false); }},
