@@ -16,23 +16,8 @@ import { artifactsDir, repoRoot, startLauncher } from './webdriver.mjs';
 
 const samples = process.env.ZANDORI_PACKAGES_DIR ?? join(repoRoot, 'build/samples/packages');
 
-// The sample zip is written as a stream (sizes in trailing data descriptors,
-// local extra fields unlike the central ones), which the installer's
-// consistency check refuses. Rewritten with sizes up front, it carries the same
-// files and modes.
-const repack = `
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w') as b:
-    for info in a.infolist():
-        out = zipfile.ZipInfo(info.filename, info.date_time)
-        out.external_attr = info.external_attr
-        out.create_system = 3
-        out.compress_type = zipfile.ZIP_STORED if info.is_dir() else zipfile.ZIP_DEFLATED
-        b.writestr(out, a.read(info))
-`;
 const packages = mkdtempSync(join(tmpdir(), 'zandori-program-packages-'));
-const repacked = spawnSync('python3', ['-c', repack, join(samples, 'goo-arena-0.9.0.zip'), join(packages, 'goo-arena-0.9.0.zip')]);
-if (repacked.status !== 0) throw new Error(`repacking the sample zip failed: ${repacked.stderr}`);
+copyFileSync(join(samples, 'goo-arena-0.9.0.zip'), join(packages, 'goo-arena-0.9.0.zip'));
 copyFileSync(join(samples, 'keyjam-1.0.0-setup.sh'), join(packages, 'keyjam-1.0.0-setup.sh'));
 writeFileSync(
   join(packages, 'packages.json'),
