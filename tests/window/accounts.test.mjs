@@ -3,12 +3,12 @@
 // in (the backend acts for the user), and log out.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { artifactsDir, repoRoot, startLauncher } from './webdriver.mjs';
+import { repoRoot, startLauncher, until } from './webdriver.mjs';
 
 // The interface is built against the host's default addresses.
 const site = 'http://127.0.0.1:3211';
@@ -18,16 +18,6 @@ const password = 'correct horse battery';
 let host;
 let dataDir;
 let launcher;
-
-async function until(what, probe, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 150));
-  }
-}
 
 async function startHost() {
   // Accounts need no program packages: an empty folder keeps the host
@@ -92,12 +82,6 @@ const dialog = () =>
 
 const accountPill = () => run(`return document.querySelector('.account-pill')?.textContent ?? null;`);
 
-async function saveScreenshot(name) {
-  await run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
-  mkdirSync(artifactsDir, { recursive: true });
-  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
-}
-
 const outbox = () => {
   const path = join(dataDir, 'outbox.jsonl');
   if (!existsSync(path)) return [];
@@ -145,7 +129,7 @@ test('create an account, confirm it, log in and log out in the launcher window',
     return shown?.title === 'Confirm your email' ? shown : null;
   });
   assert.match(confirm.text, new RegExp(`We sent a confirmation link to ${email.replace(/\./g, '\\.')}\\.`));
-  await saveScreenshot('accounts-confirm-email.png');
+  await launcher.saveScreenshot('accounts-confirm-email.png');
 
   // Before confirming, log-in is refused with the confirm-your-email text.
   await click('Back to log in');
@@ -156,7 +140,7 @@ test('create an account, confirm it, log in and log out in the launcher window',
   await click('Log in');
   const refused = await until('the not-confirmed error', async () => (await dialog())?.error);
   assert.equal(refused, 'Please confirm your email first - check your inbox for the link.');
-  await saveScreenshot('accounts-login-not-confirmed.png');
+  await launcher.saveScreenshot('accounts-login-not-confirmed.png');
 
   const mail = await until('the confirmation mail', async () => outbox().find((m) => m.to === email));
   const confirmed = await fetch(mail.url, { redirect: 'manual' });
@@ -185,12 +169,12 @@ test('create an account, confirm it, log in and log out in the launcher window',
     run(`return document.querySelector('.account-menu')?.textContent ?? null;`),
   );
   assert.equal(menu, `Signed in as${email}SettingsLog out`);
-  await saveScreenshot('accounts-signed-in-menu.png');
+  await launcher.saveScreenshot('accounts-signed-in-menu.png');
 
   await click('Log out', `document.querySelector('.account-menu')`);
   await until('the signed-out title bar', async () => (await accountPill()) === 'Sign in');
   await until('the preview badges to go', async () =>
     run(`return document.querySelectorAll('.tile-badge.is-dev').length === 0;`),
   );
-  await saveScreenshot('accounts-signed-out.png');
+  await launcher.saveScreenshot('accounts-signed-out.png');
 });

@@ -2,11 +2,9 @@
 // the boot gate, and its close guard asks before ending the launcher while a
 // game is registered with the relay.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { artifactsDir, startLauncher } from './webdriver.mjs';
+import { startLauncher, until } from './webdriver.mjs';
 
 const relay = 'http://127.0.0.1:9870';
 const game = 'crowd-quiz';
@@ -20,23 +18,6 @@ before(async () => {
 after(async () => {
   await launcher?.stop();
 });
-
-async function until(what, probe, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-async function saveScreenshot(name) {
-  // Two frames, so the picture shows what the page has just rendered.
-  await launcher.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
-  mkdirSync(artifactsDir, { recursive: true });
-  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
-}
 
 // Registrations expire after 30 s; renewing before each close keeps the game listed.
 async function registerGame() {
@@ -104,7 +85,7 @@ test('the first view after the boot gate is the program page of keyjam', async (
     fonts: ['Unbounded Variable', 'Manrope Variable', 'JetBrains Mono Variable'],
     selectable: 'none',
   });
-  await saveScreenshot('shell-first-view.png');
+  await launcher.saveScreenshot('shell-first-view.png');
 });
 
 test('Close asks while a game runs; Minimize instead and Cancel keep the launcher', async () => {
@@ -120,7 +101,7 @@ test('Close asks while a game runs; Minimize instead and Cancel keep the launche
       games: [game],
       buttons: ['Cancel', 'Minimize instead', 'Close anyway'],
     });
-    if (choice === 'Minimize instead') await saveScreenshot('shell-close-guard.png');
+    if (choice === 'Minimize instead') await launcher.saveScreenshot('shell-close-guard.png');
     assert.ok(await pressDialogButton(choice));
     await until(`the dialog to go after ${choice}`, async () => (await dialog()) === null);
     assert.equal(await launcher.run('return document.title;'), 'Zandori', `${choice} keeps the window`);

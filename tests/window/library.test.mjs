@@ -1,12 +1,12 @@
 // The library page, the rail's program icons and the status banner in the
 // real window, against the local backend host.
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
+import { chmodSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startBackendHost } from './backend_host.mjs';
-import { artifactsDir, startLauncher, writeFile } from './webdriver.mjs';
+import { startLauncher, writeFile, until } from './webdriver.mjs';
 
 let host;
 let launcher;
@@ -37,22 +37,6 @@ after(async () => {
   await launcher?.stop();
   host?.stop();
 });
-
-async function until(what, probe, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-async function saveScreenshot(name) {
-  await launcher.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
-  mkdirSync(artifactsDir, { recursive: true });
-  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
-}
 
 const rail = () =>
   launcher.run(`return [...document.querySelectorAll('.rail-program')].map((b) => ({
@@ -104,7 +88,7 @@ test('the library lists every program with its art, and the rail puts installed 
   const page = await launcher.run(`const el = document.querySelector('.library');
     return { scrolls: el.scrollHeight > el.clientHeight, columns: getComputedStyle(document.querySelector('.library-grid')).gridTemplateColumns.split(' ').length };`);
   assert.deepEqual(page, { scrolls: false, columns: 4 });
-  await saveScreenshot('library.png');
+  await launcher.saveScreenshot('library.png');
 });
 
 test('starring Goo Arena alone leaves only it in the rail', async () => {
@@ -128,7 +112,7 @@ test('a published notice shows at once, stays dismissed until a new version, and
   await host.admin('PUT', '/status-banner', { severity: 'warning', message });
   await until('the warning', async () => (await banner())?.text.includes(message));
   assert.equal((await banner()).dismissible, true);
-  await saveScreenshot('banner.png');
+  await launcher.saveScreenshot('banner.png');
 
   await launcher.run(`document.querySelector('button[aria-label="Dismiss"]').click();`);
   await until('the warning to go', async () => (await banner()) === null);
@@ -141,7 +125,7 @@ test('a published notice shows at once, stays dismissed until a new version, and
   await host.admin('PUT', '/status-banner', { severity: 'critical', message: 'Sign-in is unavailable' });
   await until('the critical notice', async () => (await banner())?.text.includes('Sign-in is unavailable'));
   assert.equal((await banner()).dismissible, false);
-  await saveScreenshot('banner-critical.png');
+  await launcher.saveScreenshot('banner-critical.png');
 
   await host.admin('DELETE', '/status-banner');
   await until('the notice to be withdrawn', async () => (await banner()) === null);
@@ -176,5 +160,5 @@ test('a dev tester sees the dev-unlocked programs as dev previews', async () => 
     icons.map((i) => i.name),
     ['Goo Arena', 'Keyjam', 'Crowd Quiz', 'Gearshift', 'Heartbar', 'Sky Quarry'],
   );
-  await saveScreenshot('library-dev-tester.png');
+  await launcher.saveScreenshot('library-dev-tester.png');
 });

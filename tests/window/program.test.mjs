@@ -5,14 +5,14 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startBackendHost } from './backend_host.mjs';
-import { artifactsDir, repoRoot, startLauncher } from './webdriver.mjs';
+import { repoRoot, startLauncher, until } from './webdriver.mjs';
 
 const samples = process.env.ZANDORI_PACKAGES_DIR ?? join(repoRoot, 'build/samples/packages');
 
@@ -98,22 +98,6 @@ after(async () => {
   slowServer?.close();
 });
 
-async function until(what, probe, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-async function saveScreenshot(name) {
-  await launcher.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
-  mkdirSync(artifactsDir, { recursive: true });
-  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
-}
-
 const page = () =>
   launcher.run(`return {
     label: document.querySelector('.action-button')?.textContent ?? null,
@@ -176,7 +160,7 @@ test('a signed-in user installs Goo Arena from its zip, starts it, and the next 
   const first = await seen();
   assert.ok(first.includes('label:Launching...'), first.join(', '));
   assert.equal((await page()).status, 'Version 0.9.0');
-  await saveScreenshot('program-installed.png');
+  await launcher.saveScreenshot('program-installed.png');
 
   // Publish 0.9.1 through the admin route, served slowly so the download shows.
   const url = `http://127.0.0.1:${slowServer.address().port}/goo-arena-0.9.1.zip`;
@@ -201,7 +185,7 @@ test('a signed-in user installs Goo Arena from its zip, starts it, and the next 
   });
   const total = `${(zip.length / 1024).toFixed(1)} KB`;
   assert.match(midway, new RegExp(`^Downloading update[\\d.]+ KB / ${total}( · [\\d.]+ KB/s)? · \\d+%$`));
-  await saveScreenshot('program-progress.png');
+  await launcher.saveScreenshot('program-progress.png');
 
   await until('Play after the update', async () => (await page()).label === 'Play', 30000);
   await until('the updated game registered', async () => (await runningGames()).includes('goo-arena'), 30000);

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { artifactsDir, repoRoot, startLauncher } from './webdriver.mjs';
+import { repoRoot, startLauncher, until } from './webdriver.mjs';
 
 // The interface and the self-updater are built against the host's default addresses.
 const site = 'http://127.0.0.1:3211';
@@ -19,16 +19,6 @@ const newer = '99.0.0';
 let host;
 let dataDir;
 let launcher;
-
-async function until(what, probe, timeoutMs = 30000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 150));
-  }
-}
 
 async function startHost() {
   dataDir = mkdtempSync(join(tmpdir(), 'zandori-backend-'));
@@ -107,12 +97,6 @@ const settingsValue = (label) =>
     [label],
   );
 
-async function saveScreenshot(name) {
-  await run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
-  mkdirSync(artifactsDir, { recursive: true });
-  writeFileSync(join(artifactsDir, name), Buffer.from(await launcher.screenshot(), 'base64'));
-}
-
 test('an update found by Check for updates is offered; a wrongly signed one is refused and the view comes back', async () => {
   launcher = await startLauncher();
   await until('the views after the start-up check', views);
@@ -133,7 +117,7 @@ test('an update found by Check for updates is offered; a wrongly signed one is r
   });
   assert.equal(offered.text, `Version ${newer} is ready to install.`);
   assert.equal(await pill(), true);
-  await saveScreenshot('self-update-settings-offered.png');
+  await launcher.saveScreenshot('self-update-settings-offered.png');
 
   await click('Download & install');
   // The signature check fails after the download: the settings view returns with its button.
@@ -155,5 +139,5 @@ test('a wrongly signed update at start is refused and the launcher stays usable 
     button: 'Check for updates',
     disabled: false,
   });
-  await saveScreenshot('self-update-refused-at-start.png');
+  await launcher.saveScreenshot('self-update-refused-at-start.png');
 });

@@ -10,6 +10,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, test } from 'node:test';
 
+import { until } from './webdriver.mjs';
+
 const site = 'http://127.0.0.1:3211';
 const home = mkdtempSync(join(tmpdir(), 'zandori-handoff-'));
 const report = join(home, 'report.txt');
@@ -33,15 +35,6 @@ after(async () => {
   rmSync(home, { recursive: true, force: true });
 });
 
-async function until(what, probe, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe().catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
 
 function makeSetup(version, executable, output, ...extra) {
   execFileSync('/bin/sh', [join(repoRoot, 'packaging/linux/make-linux-setup.sh'), version, executable, output, ...extra]);

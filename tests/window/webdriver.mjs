@@ -74,11 +74,31 @@ export async function startLauncher({ prepare } = {}) {
     navigate: (url) => call('POST', `/session/${id}/url`, { url }),
     windowRect: () => call('GET', `/session/${id}/window/rect`),
     screenshot: () => call('GET', `/session/${id}/screenshot`),
+    // Saves what the page has just rendered (two frames later) into artifacts/.
+    async saveScreenshot(name) {
+      await call('POST', `/session/${id}/execute/sync`, {
+        script: 'await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));',
+        args: [],
+      });
+      mkdirSync(artifactsDir, { recursive: true });
+      writeFileSync(join(artifactsDir, name), Buffer.from(await call('GET', `/session/${id}/screenshot`), 'base64'));
+    },
     async stop() {
       await call('DELETE', `/session/${id}`).catch(() => {});
       driver.kill();
     },
   };
+}
+
+// Polls `probe` until it answers something truthy; a probe that throws counts as not yet.
+export async function until(what, probe, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }
 
 export function writeFile(path, text) {
