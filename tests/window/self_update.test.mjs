@@ -3,13 +3,14 @@
 // a release whose signature does not match the launcher's key is refused, at
 // start and from the settings view, leaving the launcher usable.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { startBackendHost } from './backend_host.mjs';
 import { repoRoot, startLauncher, until } from './webdriver.mjs';
 
 // The interface and the self-updater are built against the host's default addresses.
@@ -20,27 +21,12 @@ let host;
 let dataDir;
 let launcher;
 
-async function startHost() {
-  dataDir = mkdtempSync(join(tmpdir(), 'zandori-backend-'));
-  const packages = join(dataDir, 'packages');
-  mkdirSync(packages);
-  writeFileSync(join(packages, 'zandori-setup'), randomBytes(256 * 1024));
-  host = spawn(process.execPath, [join(repoRoot, 'backend/dev/host.mjs'), '--data', dataDir, '--packages', packages], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  // Waits for this host's own start line: another host on the same ports must
-  // never receive this test's releases.
-  let output = '';
-  await new Promise((resolve, reject) => {
-    const collect = (chunk) => {
-      output += chunk;
-      if (output.includes('HTTP-actions address')) resolve();
-    };
-    host.stdout.on('data', collect);
-    host.stderr.on('data', collect);
-    host.once('exit', (code) => reject(new Error(`backend host exited (${code}): ${output}`)));
-  });
-  return packages;
+function preparePackages() {
+  dataDir = mkdtempSync(join(tmpdir(), 'zandori-self-update-'));
+  const folder = join(dataDir, 'packages');
+  mkdirSync(folder);
+  writeFileSync(join(folder, 'zandori-setup'), randomBytes(256 * 1024));
+  return folder;
 }
 
 // Signed with a key of its own, not the one the launcher was built with.
@@ -62,12 +48,13 @@ function publishWronglySignedRelease(packages) {
 
 let packages;
 before(async () => {
-  packages = await startHost();
+  packages = preparePackages();
+  host = await startBackendHost({ packages });
 });
 
 after(async () => {
   await launcher?.stop();
-  host?.kill();
+  host?.stop();
   if (dataDir) rmSync(dataDir, { recursive: true, force: true });
 });
 

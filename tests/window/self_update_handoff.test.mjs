@@ -3,14 +3,12 @@
 // download, the launcher hands off to the setup program and exits, and the
 // new version starts with the same arguments.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, test } from 'node:test';
-
-import { until } from './webdriver.mjs';
 
 const site = 'http://127.0.0.1:3211';
 const home = mkdtempSync(join(tmpdir(), 'zandori-handoff-'));
@@ -24,14 +22,15 @@ process.env.ZANDORI_INSTALL_ROOT = join(home, 'root');
 process.env.ZANDORI_BIN_DIR = join(home, 'bin');
 process.env.ZANDORI_E2E_REPORT = report;
 process.env.ZANDORI_LAUNCHER = join(home, 'bin/zandori');
-const { artifactsDir, repoRoot, startLauncher } = await import('./webdriver.mjs');
+const { artifactsDir, repoRoot, startLauncher, until } = await import('./webdriver.mjs');
+const { startBackendHost } = await import('./backend_host.mjs');
 
 let host;
 let launcher;
 
 after(async () => {
   await launcher?.stop();
-  host?.kill();
+  host?.stop();
   rmSync(home, { recursive: true, force: true });
 });
 
@@ -39,22 +38,6 @@ after(async () => {
 function makeSetup(version, executable, output, ...extra) {
   execFileSync('/bin/sh', [join(repoRoot, 'packaging/linux/make-linux-setup.sh'), version, executable, output, ...extra]);
   return output;
-}
-
-async function startHost(packages) {
-  host = spawn(process.execPath, [join(repoRoot, 'backend/dev/host.mjs'), '--data', join(home, 'backend'), '--packages', packages], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let output = '';
-  await new Promise((resolve, reject) => {
-    const collect = (chunk) => {
-      output += chunk;
-      if (output.includes('HTTP-actions address')) resolve();
-    };
-    host.stdout.on('data', collect);
-    host.stderr.on('data', collect);
-    host.once('exit', (code) => reject(new Error(`backend host exited (${code}): ${output}`)));
-  });
 }
 
 test('the launcher at 0.1.0 installs a signed 0.2.0 from the boot gate, hands off, and 0.2.0 starts', async () => {
@@ -71,7 +54,7 @@ test('the launcher at 0.1.0 installs a signed 0.2.0 from the boot gate, hands of
   mkdirSync(packages);
   makeSetup('0.2.0', b, join(packages, 'zandori-setup-0.2.0'), padding);
 
-  await startHost(packages);
+  host = await startBackendHost({ packages });
   execFileSync('/bin/sh', [
     join(repoRoot, 'scripts/release/sign-release.sh'),
     '--key', devKey,
