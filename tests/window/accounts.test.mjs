@@ -2,13 +2,12 @@
 // account, be refused before confirming, confirm through the mailed link, log
 // in (the backend acts for the user), and log out.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { repoRoot, startLauncher, until } from './webdriver.mjs';
+import { startBackendHost } from './backend_host.mjs';
+import { startLauncher, until } from './webdriver.mjs';
 
 // The interface is built against the host's default addresses.
 const site = 'http://127.0.0.1:3211';
@@ -16,36 +15,16 @@ const email = `mira.${Date.now()}@example.com`;
 const password = 'correct horse battery';
 
 let host;
-let dataDir;
 let launcher;
 
-async function startHost() {
-  // Accounts need no program packages: an empty folder keeps the host
-  // independent of the samples build.
-  dataDir = mkdtempSync(join(tmpdir(), 'zandori-backend-'));
-  const packages = join(dataDir, 'packages');
-  mkdirSync(packages);
-  host = spawn(process.execPath, [join(repoRoot, 'backend/dev/host.mjs'), '--data', dataDir, '--packages', packages], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const exited = new Promise((resolve) => host.once('exit', resolve));
-  await Promise.race([
-    until('the backend host', async () => (await fetch(`${site}/api/auth/ok`)).ok),
-    exited.then((code) => {
-      throw new Error(`backend host exited (${code}); are ports 3210/3211 taken?`);
-    }),
-  ]);
-}
-
 before(async () => {
-  await startHost();
+  host = await startBackendHost();
   launcher = await startLauncher();
 });
 
 after(async () => {
   await launcher?.stop();
-  host?.kill();
-  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+  host?.stop();
 });
 
 const run = (body, args) => launcher.run(body, args);
@@ -83,7 +62,7 @@ const dialog = () =>
 const accountPill = () => run(`return document.querySelector('.account-pill')?.textContent ?? null;`);
 
 const outbox = () => {
-  const path = join(dataDir, 'outbox.jsonl');
+  const path = join(host.data, 'outbox.jsonl');
   if (!existsSync(path)) return [];
   return readFileSync(path, 'utf8').trim().split('\n').filter(Boolean).map((line) => JSON.parse(line));
 };

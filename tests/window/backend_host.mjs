@@ -46,6 +46,7 @@ export async function startBackendHost({ packages = mkdtempSync(join(tmpdir(), '
     });
 
   return {
+    data,
     admin,
     /** A confirmed account; answers its session cookie as the launcher's auth client stores it. */
     async confirmedAccount(email, password) {

@@ -90,11 +90,13 @@ export async function startLauncher({ prepare } = {}) {
   };
 }
 
-// Polls `probe` until it answers something truthy; a probe that throws counts as not yet.
+// Polls `probe` until it answers something truthy; a probe that throws counts
+// as not yet, and one that never settles cannot hold the test past the deadline.
 export async function until(what, probe, timeoutMs = 60000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const value = await probe().catch(() => null);
+    const late = new Promise((r) => setTimeout(() => r(null), Math.max(deadline - Date.now(), 0) + 100).unref());
+    const value = await Promise.race([probe().catch(() => null), late]);
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
