@@ -27,9 +27,14 @@ export async function startHost(options) {
   mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   const packagesDir = options.packagesDir ? resolve(options.packagesDir) : null;
 
-  // Nothing knows this address before the host prints it, so the request
-  // handler can be attached once the functions are loaded.
-  const site = createServer();
+  // The site port is bound first because its address is part of the
+  // functions' environment; until they are loaded, callers (who may know the
+  // default port) are told to come back rather than left without an answer.
+  let handleSite = (request, response) => {
+    response.writeHead(503, { "content-type": "text/plain; charset=utf-8", "retry-after": "1" });
+    response.end("starting");
+  };
+  const site = createServer((request, response) => handleSite(request, response));
   const sitePort = await listen(site, options.sitePort ?? DEFAULTS.sitePort);
   const siteUrl = `http://127.0.0.1:${sitePort}`;
 
@@ -39,7 +44,7 @@ export async function startHost(options) {
   const saved = store.load();
   if (saved) runtime.restore(saved);
   const deployment = new Deployment({ runtime, store, outbox: new Outbox(dataDir, log), log });
-  site.on("request", siteHandler({ deployment, packagesDir, log }));
+  handleSite = siteHandler({ deployment, packagesDir, log });
 
   await seed(deployment, { packagesDir, siteUrl, log });
   const verify = await createVerifier();
