@@ -5,7 +5,9 @@
 namespace zandori::config {
 
 inline constexpr std::string_view product_name = "Zandori";
-inline constexpr std::string_view app_version = ZANDORI_VERSION;
+// Defined once per executable (app/version.cpp), so the same libraries can be
+// linked into launchers of different versions.
+std::string_view app_version();
 inline constexpr std::string_view app_identifier = "com.zandori.launcher";
 inline constexpr std::string_view start_page = "index.html";
 

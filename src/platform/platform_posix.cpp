@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,6 +51,10 @@ int spawn(const fs::path& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (working_dir) posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
+    // Descriptors not opened close-on-exec (the relay's listening socket among
+    // them) would otherwise live on in games and setup programs, keeping the
+    // relay's port taken after the launcher ends.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
@@ -133,6 +138,9 @@ Result<void> restart_self() {
     std::vector<char*> argv;
     for (auto& p : parts) argv.push_back(p.data());
     argv.push_back(nullptr);
+    // The fresh start opens its own relay socket, log files and web view; the
+    // ones held now must not survive into it.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     execv("/proc/self/exe", argv.data());
     return fail(os_error_text(errno));
 }

@@ -247,7 +247,7 @@ private:
             };
         };
         table_.add("app.version", RunsOn::main_thread,
-                   [](const json&, commands::Context&) -> Result<commands::Answer> { return commands::Answer(config::app_version); });
+                   [](const json&, commands::Context&) -> Result<commands::Answer> { return commands::Answer(config::app_version()); });
         table_.add("window.minimize", RunsOn::main_thread,
                    on_window([this] { gtk_window_iconify(GTK_WINDOW(window_)); }));
         table_.add("window.close", RunsOn::main_thread, on_window([this] { gtk_window_close(GTK_WINDOW(window_)); }));

@@ -80,7 +80,7 @@ void global_init() {
 
 }  // namespace
 
-std::string user_agent() { return "zandori-updater/" + std::string(config::app_version); }
+std::string user_agent() { return "zandori-updater/" + std::string(config::app_version()); }
 
 Result<Response> http_get(const Request& request, const PieceSink* sink) {
     global_init();

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startBackendHost } from './backend_host.mjs';
+import { clickButton, fillField, loginDialog } from './login_dialog.mjs';
 import { startLauncher, until } from './webdriver.mjs';
 
 // The interface is built against the host's default addresses.
@@ -29,35 +30,9 @@ after(async () => {
 
 const run = (body, args) => launcher.run(body, args);
 
-const click = (text, scope = 'document') =>
-  run(
-    `const button = [...${scope}.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
-     if (!button) throw new Error('no button ' + arguments[0]);
-     button.click();`,
-    [text],
-  );
-
-// React sees a value set through the element's own setter followed by an input event.
-const fill = (label, value) =>
-  run(
-    `const field = [...document.querySelectorAll('.login-card label')]
-       .find((l) => l.querySelector('span').textContent === arguments[0]).querySelector('input');
-     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, arguments[1]);
-     field.dispatchEvent(new Event('input', { bubbles: true }));`,
-    [label, value],
-  );
-
-const dialog = () =>
-  run(`
-    const card = document.querySelector('.login-card');
-    if (!card) return null;
-    return {
-      title: card.querySelector('h2').textContent,
-      text: card.textContent,
-      error: card.querySelector('[role="alert"]')?.textContent ?? null,
-      submitting: card.querySelector('button[type="submit"]')?.disabled ?? false,
-      passwordProblem: card.querySelector('input[name="password"]')?.validationMessage ?? '',
-    };`);
+const click = (text, scope) => clickButton(launcher, text, scope);
+const fill = (label, value) => fillField(launcher, label, value);
+const dialog = () => loginDialog(launcher);
 
 const accountPill = () => run(`return document.querySelector('.account-pill')?.textContent ?? null;`);
 

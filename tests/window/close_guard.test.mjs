@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
+import { closeGuardDialog, pressDialogButton, pressSoon } from './close_guard.mjs';
 import { startLauncher, until } from './webdriver.mjs';
 
 const relay = 'http://127.0.0.1:9870';
@@ -29,35 +30,9 @@ async function registerGame() {
   assert.equal(await response.text(), 'ok');
 }
 
-const dialog = () =>
-  launcher.run(`
-    const box = document.querySelector('[role="dialog"]');
-    if (!box) return null;
-    return {
-      title: box.querySelector('h2').textContent,
-      body: box.querySelector('p').textContent,
-      games: [...box.querySelectorAll('li')].map((li) => li.textContent),
-      buttons: [...box.querySelectorAll('button')].map((b) => b.textContent),
-    };`);
-
-const press = (selector) =>
-  launcher.run(
-    `const target = document.querySelector(arguments[0]);
-     if (!target) return false;
-     // Pressed after this script answers, since the press may end the page.
-     setTimeout(() => target.click(), 20);
-     return true;`,
-    [selector],
-  );
-
-const pressDialogButton = (label) =>
-  launcher.run(
-    `const button = [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === arguments[0]);
-     if (!button) return false;
-     setTimeout(() => button.click(), 20);
-     return true;`,
-    [label],
-  );
+const dialog = () => closeGuardDialog(launcher);
+const press = (selector) => pressSoon(launcher, selector);
+const pressButton = (label) => pressDialogButton(launcher, label);
 
 test('the first view after the boot gate is the program page of keyjam', async () => {
   const view = await until('the first view', () =>
@@ -102,7 +77,7 @@ test('Close asks while a game runs; Minimize instead and Cancel keep the launche
       buttons: ['Cancel', 'Minimize instead', 'Close anyway'],
     });
     if (choice === 'Minimize instead') await launcher.saveScreenshot('shell-close-guard.png');
-    assert.ok(await pressDialogButton(choice));
+    assert.ok(await pressButton(choice));
     await until(`the dialog to go after ${choice}`, async () => (await dialog()) === null);
     assert.equal(await launcher.run('return document.title;'), 'Zandori', `${choice} keeps the window`);
   }
@@ -112,7 +87,7 @@ test('Close anyway ends the launcher', async () => {
   await registerGame();
   assert.ok(await press('button[aria-label="Close"]'));
   await until('the close guard', dialog);
-  assert.ok(await pressDialogButton('Close anyway'));
+  assert.ok(await pressButton('Close anyway'));
   // The relay lives in the launcher's process: once it stops answering, the process is gone.
   await until('the launcher to end', () =>
     fetch(`${relay}/games`).then(

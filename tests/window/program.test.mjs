@@ -5,14 +5,14 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startBackendHost } from './backend_host.mjs';
-import { repoRoot, startLauncher, until } from './webdriver.mjs';
+import { processesUnder, repoRoot, startLauncher, until } from './webdriver.mjs';
 
 const samples = process.env.ZANDORI_PACKAGES_DIR ?? join(repoRoot, 'build/samples/packages');
 
@@ -65,21 +65,8 @@ function startSlowServer() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// Started programs are independent processes: find them by their executables
-// in this test's own data folder, never by name.
-function gamePids() {
-  const tools = join(launcher.dataHome, 'com.zandori.launcher/tools/');
-  const pids = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readlinkSync(`/proc/${entry}/exe`).startsWith(tools)) pids.push(Number(entry));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return pids;
-}
+// Started programs are independent processes that outlive the page.
+const gamePids = () => processesUnder(join(launcher.dataHome, 'com.zandori.launcher/tools/'));
 
 function stopGames() {
   for (const pid of gamePids()) process.kill(pid, 'SIGTERM');

@@ -2,7 +2,7 @@
 // window. Each session gets its own data folders, so tests never touch the
 // user's installs.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -36,8 +36,8 @@ async function waitForDriver(base) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-export async function startLauncher({ prepare } = {}) {
-  const dataHome = mkdtempSync(join(tmpdir(), 'zandori-window-'));
+/** `dataHome`: start again on the data folders of an earlier session; by default new ones. */
+export async function startLauncher({ prepare, dataHome = mkdtempSync(join(tmpdir(), 'zandori-window-')) } = {}) {
   prepare?.(dataHome);
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -101,6 +101,21 @@ export async function until(what, probe, timeoutMs = 60000) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
+}
+
+// Processes whose executables lie under `folder` (started programs, installed
+// launchers): found by what they run, never by name.
+export function processesUnder(folder) {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`).startsWith(folder)) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return pids;
 }
 
 export function writeFile(path, text) {

@@ -1,0 +1,7 @@
+#include "app/config.hpp"
+
+namespace zandori::config {
+
+std::string_view app_version() { return ZANDORI_VERSION; }
+
+}  // namespace zandori::config

@@ -1,0 +1,32 @@
+// The close button and the close guard's dialog, shared by the tests that
+// close the launcher through its page.
+
+export const closeGuardDialog = (launcher) =>
+  launcher.run(`
+    const box = document.querySelector('[role="dialog"]');
+    if (!box) return null;
+    return {
+      title: box.querySelector('h2').textContent,
+      body: box.querySelector('p').textContent,
+      games: [...box.querySelectorAll('li')].map((li) => li.textContent),
+      buttons: [...box.querySelectorAll('button')].map((b) => b.textContent),
+    };`);
+
+// Pressed after the script answers, since the press may end the page.
+export const pressSoon = (launcher, selector) =>
+  launcher.run(
+    `const target = document.querySelector(arguments[0]);
+     if (!target) return false;
+     setTimeout(() => target.click(), 20);
+     return true;`,
+    [selector],
+  );
+
+export const pressDialogButton = (launcher, label) =>
+  launcher.run(
+    `const button = [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === arguments[0]);
+     if (!button) return false;
+     setTimeout(() => button.click(), 20);
+     return true;`,
+    [label],
+  );
