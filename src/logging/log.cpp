@@ -71,7 +71,7 @@ Result<std::unique_ptr<Logger>> open_launcher_logs() {
     if (!dir) return Error{dir.error()};
     std::error_code ec;
     std::filesystem::create_directories(*dir, ec);
-    if (ec) return fail(dir->string() + ": " + platform::os_error_text(ec.value()));
+    if (ec) return fail(dir->string() + ": " + platform::os_error_text(ec));
     std::vector<std::unique_ptr<Sink>> sinks;
     sinks.push_back(std::make_unique<StdoutSink>());
     for (auto name : {std::string("launcher"), std::string(config::product_name)}) {
