@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 
 #include "fixture_tools.hpp"
+#include "test_env.hpp"
 #include "zip/entry_path.hpp"
 #include "zip/extract.hpp"
 #include "zip_writer.hpp"
@@ -17,8 +17,7 @@ namespace {
 class ZipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zandori-zip-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = test_env::make_temp_dir("zandori-zip-");
     }
     void TearDown() override { fs::remove_all(root_); }
 
