@@ -31,7 +31,7 @@ void LogFile::begin_anew() {
     std::fclose(file_);
     std::error_code ec;
     fs::remove(path_, ec);
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = platform::open_for_append(path_);
     size_ = 0;
 }
 
