@@ -72,10 +72,9 @@ void LoopbackServer::serve() {
         if (test_socket::wait_readable(listener_, 50) <= 0) continue;
         int client = test_socket::accept_client(listener_);
         if (client < 0) continue;
-        int on = 1;
-        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        test_socket::set_option(client, IPPROTO_TCP, TCP_NODELAY, 1);
         answer(client);
-        ::close(client);
+        test_socket::close(client);
     }
 }
 

@@ -40,7 +40,12 @@ inline void set_receive_timeout(int socket, int seconds) {
     DWORD timeout = static_cast<DWORD>(seconds) * 1000;
     ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
 }
-inline void shutdown_both(int socket) { ::shutdown(socket, SD_BOTH); }
+// A shutdown alone does not wake a recv blocked in another thread on Windows;
+// cancelling the socket's pending I/O does.
+inline void shutdown_both(int socket) {
+    ::shutdown(socket, SD_BOTH);
+    CancelIoEx(reinterpret_cast<HANDLE>(static_cast<SOCKET>(socket)), nullptr);
+}
 // A shut-down listener does not wake a blocked accept on Windows; closing it does.
 inline void stop_listening(int& listener) {
     ::closesocket(listener);
