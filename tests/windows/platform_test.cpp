@@ -69,6 +69,22 @@ TEST(Processes, ExitCodesWithTheTopBitSetComeBackWhole) {
     EXPECT_EQ(*code, 0xC0000005u);
 }
 
+TEST(Processes, TheShellStartsTheSetupWithItsArgumentsVerbatimInItsFolder) {
+    // The self-updater's hand-off: the setup program's switches and the
+    // launcher's own arguments, joined by spaces and never quoted again.
+    const fs::path dir = test_env::make_temp_dir("zandori update-");
+    fs::copy_file(windows_fixtures::built("record_start.exe"), dir / "zandori-setup.exe");
+    auto started = platform::shell_open(dir / "zandori-setup.exe",
+                                        {"/P", "/R", "/UPDATE", "/ARGS", "--minimized", "\"two words\""}, dir);
+    ASSERT_TRUE(started.ok()) << started.error();
+    auto report = windows_fixtures::wait_for_report(dir / "started.txt");
+    EXPECT_TRUE(lower(report).starts_with(lower(dir.string()) + "\n")) << report;
+    EXPECT_TRUE(report.ends_with(" /P /R /UPDATE /ARGS --minimized \"two words\"\n")) << report;
+    // The program may still be ending, its folder still in use.
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 class LaunchTool : public TempAppData {
 protected:
     Result<commands::Answer> launch(const std::string& slug) {
