@@ -32,6 +32,8 @@ SetCompressor /SOLID lzma
 Name "Zandori"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Zandori"
+; An update (no /D=) goes where the launcher was installed, not to the default.
+InstallDirRegKey HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "InstallLocation"
 ShowInstDetails show
 
 Var Passive
@@ -139,6 +141,7 @@ Section "Zandori"
   WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "Publisher" "Zandori"
   WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayIcon" "$INSTDIR\zandori.exe"
+  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegDWORD HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "NoModify" 1
   WriteRegDWORD HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "NoRepair" 1

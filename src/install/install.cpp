@@ -79,7 +79,7 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
     if (!dir) return Error{dir.error()};
     std::error_code ec;
     fs::create_directories(*dir, ec);
-    if (ec) return fail(platform::os_error_text(ec.value()));
+    if (ec) return fail(platform::os_error_text(ec));
 
     auto package = fetch_package(request.slug, request.url, events, clock);
     if (!package) return Error{package.error()};

@@ -37,7 +37,7 @@ Result<void> install_with_setup(const Package& package, const fs::path& file, co
     if (auto written = write_setup(package, file); !written) return written;
 
     std::optional<std::string> failure;
-    auto ran = platform::run_and_wait(file, {"/S", "/NS", "/D=" + dir.string()});
+    auto ran = platform::run_setup_program(file, dir);
     if (!ran) {
         failure = "could not run installer: " + ran.error();
     } else if (*ran != 0) {

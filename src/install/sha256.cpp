@@ -1,14 +1,14 @@
 #include "install/sha256.hpp"
 
-#include <openssl/sha.h>
+#include <sodium.h>
 
 #include <array>
 
 namespace zandori::install {
 
 std::string sha256_hex(std::span<const unsigned char> bytes) {
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest;
-    SHA256(bytes.data(), bytes.size(), digest.data());
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest;
+    crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned char byte : digest) {

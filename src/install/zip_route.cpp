@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 Result<void> install_from_zip(const Package& package, const fs::path& dir, const std::string& entrypoint) {
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (ec) return fail(platform::os_error_text(ec.value()));
+    if (ec) return fail(platform::os_error_text(ec));
     fs::create_directories(dir, ec);
-    if (ec) return fail(platform::os_error_text(ec.value()));
+    if (ec) return fail(platform::os_error_text(ec));
 
     auto archive = zip::Archive::open(package);
     if (!archive) return fail("could not open zip: " + archive.error());

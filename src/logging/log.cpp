@@ -1,7 +1,8 @@
 #include "logging/log.hpp"
 
 #include <atomic>
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 
 #include "app/config.hpp"
 #include "app/folders.hpp"
@@ -29,11 +30,17 @@ const char* level_name(Level level) {
 
 std::string format_line(std::chrono::system_clock::time_point when, std::string_view target,
                         Level level, std::string_view message) {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    // The calendar arithmetic of <chrono>: UTC without the C library's
+    // per-platform gmtime_r / gmtime_s.
+    using namespace std::chrono;
+    const auto day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss time{floor<seconds>(when - day)};
     char stamp[32];
-    std::strftime(stamp, sizeof stamp, "[%Y-%m-%d][%H:%M:%S]", &utc);
+    std::snprintf(stamp, sizeof stamp, "[%04d-%02u-%02u][%02d:%02d:%02d]", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     std::string line = stamp;
     line += '[';
     line += target;
@@ -71,7 +78,7 @@ Result<std::unique_ptr<Logger>> open_launcher_logs() {
     if (!dir) return Error{dir.error()};
     std::error_code ec;
     std::filesystem::create_directories(*dir, ec);
-    if (ec) return fail(dir->string() + ": " + platform::os_error_text(ec.value()));
+    if (ec) return fail(dir->string() + ": " + platform::os_error_text(ec));
     std::vector<std::unique_ptr<Sink>> sinks;
     sinks.push_back(std::make_unique<StdoutSink>());
     for (auto name : {std::string("launcher"), std::string(config::product_name)}) {

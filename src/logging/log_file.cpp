@@ -15,8 +15,8 @@ Result<std::unique_ptr<LogFile>> LogFile::open(const fs::path& path, std::uintma
         fs::remove(path, ec);
         size = 0;
     }
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) return fail(path.string() + ": " + platform::os_error_text(errno));
+    std::FILE* file = platform::open_for_append(path);
+    if (!file) return fail(path.string() + ": " + platform::errno_text(errno));
     return std::unique_ptr<LogFile>(new LogFile(path, file, size, limit));
 }
 
@@ -31,7 +31,7 @@ void LogFile::begin_anew() {
     std::fclose(file_);
     std::error_code ec;
     fs::remove(path_, ec);
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = platform::open_for_append(path_);
     size_ = 0;
 }
 

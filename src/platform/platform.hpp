@@ -3,9 +3,11 @@
 // URL handler. Only platform_*.cpp include OS headers; everything above this
 // header is shared between Linux and Windows.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/result.hpp"
@@ -24,7 +26,19 @@ std::filesystem::path temp_dir();
 
 // The system's description of an OS error code, in the form every native
 // error text uses: "<description> (os error <code>)".
+// `code` is the system's own number: errno on Linux, GetLastError() on Windows.
 std::string os_error_text(int code);
+
+// The same for a failure reported by the C++ library (std::filesystem), whose
+// codes may be errno values even on Windows.
+std::string os_error_text(const std::error_code& error);
+
+// The same for a failure of the C library, reported through errno.
+std::string errno_text(int error);
+
+// Opens `path` for appending in binary mode (Windows: through its UTF-16
+// name, so folders with any user name work). Null on failure, with errno set.
+std::FILE* open_for_append(const std::filesystem::path& path);
 
 // Starts `program` as an independent process that outlives the launcher and
 // is never waited for: working directory `working_dir`, arguments `args`,
@@ -37,6 +51,21 @@ Result<void> spawn_detached(const std::filesystem::path& program,
 // Answers its exit code as the platform reports it.
 Result<std::uint32_t> run_and_wait(const std::filesystem::path& program,
                                    const std::vector<std::string>& args);
+
+// Runs a silent NSIS setup program that installs into `install_dir` and
+// waits for it without a time limit. On Windows its command line is
+// platform/windows_command_line.hpp's: the folder last and never quoted.
+Result<std::uint32_t> run_setup_program(const std::filesystem::path& setup,
+                                        const std::filesystem::path& install_dir);
+
+// Starts `program` the way the user's shell would ("open"; on Windows it may
+// ask for elevation), without waiting. The arguments are joined by single
+// spaces, each verbatim.
+Result<void> shell_open(const std::filesystem::path& program, const std::vector<std::string>& args,
+                        const std::filesystem::path& working_dir);
+
+// The Windows folder (Windows: usually C:\Windows); "/" elsewhere.
+std::filesystem::path system_root();
 
 // Opens a URL with the system's default handler (browser, mail program, ...).
 Result<void> open_url(const std::string& url);

@@ -78,6 +78,12 @@ std::string os_error_text(int code) {
     return std::string(text) + " (os error " + std::to_string(code) + ")";
 }
 
+std::string os_error_text(const std::error_code& error) { return os_error_text(error.value()); }
+
+std::string errno_text(int error) { return os_error_text(error); }
+
+std::FILE* open_for_append(const fs::path& path) { return std::fopen(path.c_str(), "ab"); }
+
 Result<void> spawn_detached(const fs::path& program, const std::vector<std::string>& args,
                             const fs::path& working_dir) {
     // An intermediate child spawns the program and exits at once; the program is
@@ -122,6 +128,16 @@ Result<std::uint32_t> run_and_wait(const fs::path& program, const std::vector<st
     // Killed by a signal: report it the way a shell does, 128 + signal.
     return static_cast<std::uint32_t>(128 + WTERMSIG(status));
 }
+
+Result<std::uint32_t> run_setup_program(const fs::path& setup, const fs::path& install_dir) {
+    return run_and_wait(setup, {"/S", "/NS", "/D=" + install_dir.string()});
+}
+
+Result<void> shell_open(const fs::path& program, const std::vector<std::string>& args, const fs::path& working_dir) {
+    return spawn_detached(program, args, working_dir);
+}
+
+fs::path system_root() { return "/"; }
 
 Result<void> open_url(const std::string& url) {
     return spawn_detached("/usr/bin/xdg-open", {url}, temp_dir());

@@ -80,7 +80,7 @@ Result<void> keep_aside(const fs::path& path) {
     aside += ".unreadable-" + std::to_string(stamp);
     std::error_code ec;
     fs::rename(path, aside, ec);
-    if (ec) return fail(platform::os_error_text(ec.value()));
+    if (ec) return fail(platform::os_error_text(ec));
     return {};
 }
 
@@ -89,14 +89,14 @@ Result<void> write_atomically(const fs::path& path, const std::string& bytes) {
     temporary += ".tmp-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return fail(platform::os_error_text(errno));
+        if (!out) return fail(platform::errno_text(errno));
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             int err = errno;
             std::error_code ignored;
             fs::remove(temporary, ignored);
-            return fail(platform::os_error_text(err));
+            return fail(platform::errno_text(err));
         }
     }
     std::error_code ec;
@@ -104,7 +104,7 @@ Result<void> write_atomically(const fs::path& path, const std::string& bytes) {
     if (ec) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return fail(platform::os_error_text(ec.value()));
+        return fail(platform::os_error_text(ec));
     }
     return {};
 }
@@ -114,7 +114,7 @@ Result<void> save_locked(const Registry& registry) {
     if (!path) return Error{path.error()};
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
-    if (ec) return fail(platform::os_error_text(ec.value()));
+    if (ec) return fail(platform::os_error_text(ec));
     return write_atomically(*path, serialize_registry(registry));
 }
 

@@ -5,6 +5,7 @@
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/self_process.hpp"
+#include "platform/windows_update_command_line.hpp"
 #include "update/install_mode.hpp"
 
 namespace zandori::update {
@@ -33,7 +34,7 @@ Result<fs::path> write_package(const Package& package) {
 }  // namespace
 
 HandOffSteps real_hand_off_steps() {
-    return HandOffSteps{platform::spawn_detached, platform::own_arguments, platform::exit_process};
+    return HandOffSteps{platform::shell_open, platform::own_arguments, platform::exit_process};
 }
 
 SetupCommand setup_command(const fs::path& file, InstallMode mode, const std::vector<std::string>& launcher_args) {
@@ -44,13 +45,20 @@ SetupCommand setup_command(const fs::path& file, InstallMode mode, const std::ve
     return {file, std::move(args)};
 }
 
+SetupCommand installer_command(const fs::path& file, InstallMode mode, const std::vector<std::string>& launcher_args) {
+    auto msiexec = platform::update_msiexec_command(platform::system_root(), file, msiexec_ui_switch(mode), launcher_args);
+    // The parameters are already one command line; the shell gets them as they are.
+    auto parameters = fs::path(msiexec.parameters).u8string();
+    return {msiexec.program, {std::string(parameters.begin(), parameters.end())}};
+}
+
 Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSteps& steps) {
-    // Installer packages are identified only for the Windows target, whose
-    // backend starts them through msiexec (platform/windows_update_command_line).
-    if (package.form != PackageForm::setup_program) return fail("invalid updater binary format");
     auto file = write_package(package);
     if (!file) return Error{file.error()};
-    auto command = setup_command(*file, mode, steps.launcher_arguments());
+    // Installer packages are identified only for the Windows target.
+    auto command = package.form == PackageForm::installer_package
+                       ? installer_command(*file, mode, steps.launcher_arguments())
+                       : setup_command(*file, mode, steps.launcher_arguments());
     logging::info(log_target, "starting the setup program " + command.program.string());
     if (auto started = steps.start(command.program, command.args, file->parent_path()); !started) {
         logging::error(log_target, "failed to start the setup program: " + started.error());

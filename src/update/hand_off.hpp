@@ -34,6 +34,10 @@ struct SetupCommand {
 SetupCommand setup_command(const std::filesystem::path& file, InstallMode mode,
                            const std::vector<std::string>& launcher_args);
 
+// msiexec installing the package written to `file` (Windows Installer packages).
+SetupCommand installer_command(const std::filesystem::path& file, InstallMode mode,
+                               const std::vector<std::string>& launcher_args);
+
 // On success this does not return with the real steps: the process has ended.
 Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSteps& steps);
 

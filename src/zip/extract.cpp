@@ -43,7 +43,7 @@ Result<void> vet(const Entry& entry) {
 Result<void> make_dirs(const fs::path& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec) return fail(platform::os_error_text(ec.value()));
+    if (ec) return fail(platform::os_error_text(ec));
     return {};
 }
 

@@ -1,5 +1,4 @@
-#include <sys/stat.h>
-
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -107,15 +106,15 @@ TEST_F(RegistryFile, WriteFailuresAreReportedAndFoldersDegradeToEmpty) {
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().find("(os error "), std::string::npos) << saved.error();
 
-    unsetenv("XDG_DATA_HOME");
+    test_env::unset("XDG_DATA_HOME");
     auto home = std::string(getenv("HOME") ? getenv("HOME") : "");
-    unsetenv("HOME");
+    test_env::unset("HOME");
     EXPECT_TRUE(load_registry().empty());
     auto no_dir = save_registry({});
     ASSERT_FALSE(no_dir.ok());
     EXPECT_TRUE(no_dir.error().starts_with("no app data dir: ")) << no_dir.error();
     EXPECT_TRUE(install_dir("keyjam").error().starts_with("no app data dir: "));
-    if (!home.empty()) setenv("HOME", home.c_str(), 1);
+    if (!home.empty()) test_env::set("HOME", home);
 }
 
 TEST(Slugs, OnlySinglePlainPathComponentsAreSafe) {

@@ -1,23 +1,25 @@
 #pragma once
 // Points the per-user data folders at a fresh temporary folder for one test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "test_env.hpp"
+
 class TempAppData : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zandori-test-XXXXXX";
-        root_ = mkdtemp(pattern);
-        setenv("XDG_DATA_HOME", root_.c_str(), 1);
+        root_ = test_env::make_temp_dir("zandori-test-");
+        data_home_ = test_env::use_roaming_data_dir(root_);
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void TearDown() override {
+        std::filesystem::remove_all(app_dir());
+        std::filesystem::remove_all(root_);
+    }
 
-    std::filesystem::path app_dir() const { return root_ / "com.zandori.launcher"; }
+    std::filesystem::path app_dir() const { return data_home_ / "com.zandori.launcher"; }
     std::filesystem::path registry_file() const { return app_dir() / "installed-tools.json"; }
     std::filesystem::path tool_dir(const std::string& slug) const { return app_dir() / "tools" / slug; }
 
@@ -31,4 +33,5 @@ protected:
     }
 
     std::filesystem::path root_;
+    std::filesystem::path data_home_;
 };

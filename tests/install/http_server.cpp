@@ -1,11 +1,7 @@
 #include "http_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_socket.hpp"
+
 #include <zlib.h>
 
 #include <stdexcept>
@@ -49,7 +45,7 @@ std::string gzip(const std::string& data) {
 }
 
 HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = test_socket::open_tcp();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -65,7 +61,7 @@ HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {
 HttpServer::~HttpServer() {
     stop_ = true;
     thread_.join();
-    close(listener_);
+    test_socket::close(listener_);
 }
 
 std::string HttpServer::url(const std::string& path) const {
@@ -79,22 +75,20 @@ std::vector<std::string> HttpServer::requests() const {
 
 void HttpServer::serve() {
     while (!stop_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (poll(&waiting, 1, 20) <= 0) continue;
-        int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (test_socket::wait_readable(listener_, 20) <= 0) continue;
+        int client = test_socket::accept_client(listener_);
         if (client < 0) continue;
         answer(client);
-        close(client);
+        test_socket::close(client);
     }
 }
 
 void HttpServer::answer(int client) {
-    int on = 1;
-    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    test_socket::set_option(client, IPPROTO_TCP, TCP_NODELAY, 1);
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        auto n = recv(client, buffer, sizeof buffer, 0);
         if (n <= 0) return;
         head.append(buffer, static_cast<std::size_t>(n));
     }
@@ -111,7 +105,7 @@ void HttpServer::answer(int client) {
     std::size_t sent = 0;
     for (std::size_t piece : pieces) {
         std::size_t n = std::min(piece, bytes.size() - sent);
-        if (n > 0) send(client, bytes.data() + sent, n, MSG_NOSIGNAL);
+        if (n > 0) send(client, bytes.data() + sent, n, test_socket::no_sigpipe);
         sent += n;
         if (sent < bytes.size() || reply.stall_after != std::string::npos) std::this_thread::sleep_for(reply.pause);
         if (sent == bytes.size()) break;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <future>
@@ -16,6 +15,7 @@
 #include "platform/windows_command_line.hpp"
 #include "recorded_events.hpp"
 #include "registry/registry.hpp"
+#include "test_env.hpp"
 
 using namespace zandori;
 using fixtures::Progress;
@@ -29,18 +29,18 @@ namespace {
 class InstallTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zandori install-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = test_env::make_temp_dir("zandori install-");
         fs::create_directories(root_ / "tmp");
-        setenv("XDG_DATA_HOME", (root_ / "data home").c_str(), 1);
-        setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+        data_home_ = test_env::use_roaming_data_dir(root_ / "data home");
+        test_env::use_temp_dir(root_ / "tmp");
     }
     void TearDown() override {
-        unsetenv("TMPDIR");
+        test_env::forget_temp_dir();
+        fs::remove_all(data_home_ / "com.zandori.launcher");
         fs::remove_all(root_);
     }
 
-    fs::path tool_dir(const std::string& slug) const { return root_ / "data home" / "com.zandori.launcher" / "tools" / slug; }
+    fs::path tool_dir(const std::string& slug) const { return data_home_ / "com.zandori.launcher" / "tools" / slug; }
 
     Result<void> install(const install::InstallRequest& request) {
         return install::install_tool(request, events_, fixtures::SteppingClock{0ms});
@@ -54,6 +54,7 @@ protected:
     }
 
     fs::path root_;
+    fs::path data_home_;
     fixtures::RecordedEvents events_;
 };
 
@@ -93,7 +94,7 @@ TEST_F(InstallTool, RefusalsOfTheRequestsFormTouchNothing) {
     }
     EXPECT_TRUE(events_.progress.empty());
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_FALSE(fs::exists(root_ / "data home"));
+    EXPECT_FALSE(fs::exists(data_home_ / "com.zandori.launcher"));
 }
 
 TEST_F(InstallTool, ZipUpdateReplacesThePreviousVersionAndRecordsIt) {
@@ -184,7 +185,7 @@ TEST_F(InstallTool, SetupProgramsRunSilentlyIntoTheInstallDirectory) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        fs::remove_all(root_ / "data home");
+        fs::remove_all(data_home_ / "com.zandori.launcher");
         fs::remove(args_file);
         events_.progress.clear();
         fixtures::HttpServer server([&](const std::string&) { return fixtures::ok(row.package); });
@@ -212,7 +213,7 @@ TEST_F(InstallTool, SetupProgramsRunSilentlyIntoTheInstallDirectory) {
 
 TEST_F(InstallTool, AnUnusableDataFolderFailsWithTheSystemsText) {
     // A file where the app data folder should be: no folder can be made below it.
-    fixtures::write_file(root_ / "data home" / "com.zandori.launcher", "not a folder");
+    fixtures::write_file(data_home_ / "com.zandori.launcher", "not a folder");
     fixtures::HttpServer server([](const std::string&) { return fixtures::ok("never fetched"); });
     auto done = install({"goo-arena", "1", server.url("/p"), "run.exe", "zip"});
     ASSERT_FALSE(done.ok());

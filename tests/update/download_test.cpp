@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <regex>
 
 #include "commands/command_table.hpp"
+#include "platform/platform.hpp"
 #include "loopback_server.hpp"
 #include "signing_key.hpp"
 #include "update/endpoint.hpp"
@@ -30,10 +32,8 @@ struct Started {
 HandOffSteps recording(std::vector<Started>& started) {
     return HandOffSteps{
         [&started](const fs::path& program, const std::vector<std::string>& args, const fs::path&) -> Result<void> {
-            struct stat file {}, dir {};
-            stat(program.c_str(), &file);
-            stat(program.parent_path().c_str(), &dir);
-            started.push_back({program, args, read_file(program), file.st_mode & 0777u, dir.st_mode & 0777u});
+            auto mode = [](const fs::path& path) { return static_cast<unsigned>(fs::status(path).permissions()) & 0777u; };
+            started.push_back({program, args, read_file(program), mode(program), mode(program.parent_path())});
             return {};
         },
         [] { return std::vector<std::string>{"--minimized", "two words"}; },
@@ -60,11 +60,11 @@ protected:
     void SetUp() override {
         UpdateTempDir::SetUp();
         key_ = std::make_unique<SigningKey>(root_ / "ours");
-        setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+        test_env::use_temp_dir(root_ / "tmp");
         fs::create_directories(root_ / "tmp");
     }
     void TearDown() override {
-        unsetenv("TMPDIR");
+        test_env::forget_temp_dir();
         UpdateTempDir::TearDown();
     }
 
@@ -123,9 +123,26 @@ TEST_F(UpdateDownload, VerifiedPackageIsHandedToTheSetupProgramWithEventsInOrder
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].content, script);
     EXPECT_EQ(started[0].args, (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS", "--minimized", "two words"}));
+#ifndef _WIN32
+    // Windows has no such modes; the user's temporary folder is closed to others already.
     EXPECT_EQ(started[0].mode, 0700u);
     EXPECT_EQ(started[0].dir_mode, 0700u) << "a folder of its own that only the user can enter";
+#endif
     EXPECT_TRUE(started[0].program.string().starts_with((root_ / "tmp").string()));
+    EXPECT_EQ(started[0].exit_code, 0);
+}
+
+TEST_F(UpdateDownload, InstallerPackagesAreHandedToMsiexecAsOneCommandLine) {
+    std::vector<Started> started;
+    const Package msi{PackageForm::installer_package, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 package", "zandori-setup.msi"};
+    ASSERT_TRUE(hand_off(msi, InstallMode::passive, recording(started)).ok());
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, platform::system_root() / "System32" / "msiexec.exe");
+    ASSERT_EQ(started[0].args.size(), 1u);
+    EXPECT_TRUE(std::regex_match(started[0].args[0],
+                                 std::regex("/i (\"[^\"]+|\\S+)zandori-setup\\.msi\"? /passive /promptrestart AUTOLAUNCHAPP=True "
+                                            "LAUNCHAPPARGS=\"--minimized two words\"")))
+        << started[0].args[0];
     EXPECT_EQ(started[0].exit_code, 0);
 }
 

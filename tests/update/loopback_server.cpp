@@ -1,11 +1,7 @@
 #include "loopback_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_socket.hpp"
+
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +14,7 @@ namespace {
 void send_all(int socket, const std::string& data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
-        ssize_t n = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        auto n = ::send(socket, data.data() + sent, data.size() - sent, test_socket::no_sigpipe);
         if (n <= 0) return;
         sent += static_cast<std::size_t>(n);
     }
@@ -37,7 +33,7 @@ const char* reason(int status) {
 }  // namespace
 
 LoopbackServer::LoopbackServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    listener_ = test_socket::open_tcp();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -54,7 +50,7 @@ LoopbackServer::LoopbackServer() {
 LoopbackServer::~LoopbackServer() {
     stopping_ = true;
     thread_.join();
-    ::close(listener_);
+    test_socket::close(listener_);
 }
 
 void LoopbackServer::route(const std::string& target, Reply reply) {
@@ -73,14 +69,12 @@ std::vector<SeenRequest> LoopbackServer::requests() const {
 
 void LoopbackServer::serve() {
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0) continue;
-        int client = ::accept(listener_, nullptr, nullptr);
+        if (test_socket::wait_readable(listener_, 50) <= 0) continue;
+        int client = test_socket::accept_client(listener_);
         if (client < 0) continue;
-        int on = 1;
-        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        test_socket::set_option(client, IPPROTO_TCP, TCP_NODELAY, 1);
         answer(client);
-        ::close(client);
+        test_socket::close(client);
     }
 }
 
@@ -88,7 +82,7 @@ void LoopbackServer::answer(int client) {
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        auto n = ::recv(client, buffer, sizeof buffer, 0);
         if (n <= 0) return;
         request.append(buffer, static_cast<std::size_t>(n));
     }

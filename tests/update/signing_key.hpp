@@ -1,7 +1,9 @@
 #pragma once
-// A minisign key pair made at test time with the minisign tool itself, so
-// the verifier is checked against the real peer's output.
+// A minisign key pair made at test time: on Linux with the minisign tool
+// itself, so the verifier is checked against the real peer's output
+// (signing_key_minisign.cpp); on Windows with libsodium (signing_key_sodium.cpp).
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 class SigningKey {

@@ -1,15 +1,15 @@
 #pragma once
 // A fresh folder per test, removed afterwards.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
+
+#include "test_env.hpp"
 
 class UpdateTempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zandori-update-test-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = test_env::make_temp_dir("zandori-update-test-");
     }
     void TearDown() override { std::filesystem::remove_all(root_); }
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 
 #include "fixture_tools.hpp"
+#include "test_env.hpp"
 #include "zip/entry_path.hpp"
 #include "zip/extract.hpp"
 #include "zip_writer.hpp"
@@ -17,8 +17,7 @@ namespace {
 class ZipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zandori-zip-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = test_env::make_temp_dir("zandori-zip-");
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -116,13 +115,6 @@ TEST_F(ZipTest, EveryMethodUnpacksToTheOriginalBytes) {
 
 TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
     const std::string content = "payload";
-    const std::string long_name(10000, 'n');
-    std::string nested;
-    std::vector<ZipEntry> deep;
-    for (int i = 0; i < 3000; ++i) {
-        nested += "d/";
-        deep.push_back({nested, "", 0});
-    }
     std::string zstd_zip = fixtures::make_zip({{"a.bin", std::string(5000, 'z'), 93}});
     std::string damaged_deflate = fixtures::make_zip({{"a.txt", fixtures::sample_content(), 8}});
     damaged_deflate[30 + 5 + 100] ^= 0x5a;  // inside the compressed data
@@ -152,8 +144,6 @@ TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
              return bytes;
          }(), "entry \"a.bin\": "},
         {"damaged deflate data", damaged_deflate, "entry \"a.txt\": "},
-        {"name of 10,000 characters", fixtures::make_zip({{long_name, content}}), "File name too long"},
-        {"3,000 nested folders", fixtures::make_zip(deep), "File name too long"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -162,6 +152,27 @@ TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
         auto done = unpack(row.bytes, dir);
         ASSERT_FALSE(done.ok());
         EXPECT_NE(done.error().find(row.error), std::string::npos) << done.error();
+    }
+}
+
+TEST_F(ZipTest, OverlongNamesFailWithTheSystemsText) {
+    const std::string long_name(10000, 'n');
+    std::string nested;
+    std::vector<ZipEntry> deep;
+    for (int i = 0; i < 3000; ++i) {
+        nested += "d/";
+        deep.push_back({nested, "", 0});
+    }
+    const std::pair<const char*, std::string> archives[] = {
+        {"name of 10,000 characters", fixtures::make_zip({{long_name, "payload"}})},
+        {"3,000 nested folders", fixtures::make_zip(deep)},
+    };
+    for (const auto& [name, bytes] : archives) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root_ / "out");
+        auto done = unpack(bytes, root_ / "out");
+        ASSERT_FALSE(done.ok());
+        EXPECT_NE(done.error().find("File name too long"), std::string::npos) << done.error();
     }
 }
 

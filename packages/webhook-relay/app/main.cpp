@@ -1,10 +1,10 @@
 // Runs the relay on its own, for benchmarks and for trying games without
 // the launcher:  webhook-relay [--port N]
-#include <unistd.h>
-
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <string_view>
+#include <thread>
 
 #include "webhook_relay/relay.hpp"
 
@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
     }
     webhook_relay::start_relay(options);
     // The relay's threads are detached and serve until the process is ended.
-    for (;;) pause();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }

@@ -31,6 +31,15 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
+#ifdef _WIN32
+// Windows' SO_REUSEADDR would let this bind a port another program listens
+// on and share its connections; exclusive use refuses the port as Linux does.
+using address_use = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+#else
+// A restarted launcher may bind again while old connections linger in TIME_WAIT.
+using address_use = asio::socket_base::reuse_address;
+#endif
+
 // Limits of the HTTP side only; none of them decides a relay outcome.
 constexpr std::chrono::seconds IDLE_TIMEOUT{60};     // keep-alive wait plus header
 constexpr std::chrono::seconds BODY_TIMEOUT{30};     // whole body, once admitted
@@ -252,7 +261,7 @@ std::optional<tcp::acceptor> bind_acceptor(asio::io_context& io, std::uint16_t p
     tcp::acceptor acceptor(io);
     const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     acceptor.open(endpoint.protocol(), ec);
-    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.set_option(address_use(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return std::nullopt;

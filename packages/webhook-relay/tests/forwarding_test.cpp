@@ -1,15 +1,12 @@
 // Forwarding through the real relay and its real HTTP client to a game
 // listening on loopback.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#include "test_socket.hpp"
 
 #include "http_probe.hpp"
 #include "loopback_game.hpp"
@@ -25,14 +22,14 @@ using ::testing::ElementsAre;
 using ::testing::Not;
 
 std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = test_socket::open_tcp();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
+    test_socket::close(fd);
     return ntohs(address.sin_port);
 }
 

@@ -1,10 +1,6 @@
 #include "http_probe.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_socket.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -29,27 +25,25 @@ std::vector<std::string> HttpAnswer::header_values(std::string_view name) const 
 }
 
 ProbeConnection::ProbeConnection(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = test_socket::open_tcp();
     if (fd_ < 0) throw std::runtime_error("socket failed");
-    timeval timeout{10, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    test_socket::set_receive_timeout(fd_, 10);
+    test_socket::set_option(fd_, IPPROTO_TCP, TCP_NODELAY, 1);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd_);
+        test_socket::close(fd_);
         throw std::runtime_error("connect failed");
     }
 }
 
-ProbeConnection::~ProbeConnection() { ::close(fd_); }
+ProbeConnection::~ProbeConnection() { test_socket::close(fd_); }
 
 bool ProbeConnection::send(std::string_view bytes) {
     while (!bytes.empty()) {
-        const auto sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const auto sent = ::send(fd_, bytes.data(), bytes.size(), test_socket::no_sigpipe);
         if (sent <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }

@@ -1,16 +1,13 @@
 #include "loopback_game.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_socket.hpp"
 
 #include <stdexcept>
 
 namespace relay_test {
 
 LoopbackGame::LoopbackGame(GameBehaviour behaviour) : behaviour_(std::move(behaviour)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    listener_ = test_socket::open_tcp();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -27,14 +24,14 @@ LoopbackGame::~LoopbackGame() {
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
-        for (int fd : connections_) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : connections_) test_socket::shutdown_both(fd);
     }
-    ::shutdown(listener_, SHUT_RDWR);
+    test_socket::stop_listening(listener_);
     acceptor_.join();
     for (auto& thread : threads_) thread.join();
     // Closed only now, so a shutdown above can never hit a reused number.
-    for (int fd : connections_) ::close(fd);
-    ::close(listener_);
+    for (int fd : connections_) test_socket::close(fd);
+    test_socket::close(listener_);
 }
 
 std::vector<ReceivedRequest> LoopbackGame::received() const {
@@ -44,11 +41,11 @@ std::vector<ReceivedRequest> LoopbackGame::received() const {
 
 void LoopbackGame::accept_loop() {
     for (;;) {
-        const int fd = ::accept(listener_, nullptr, nullptr);
+        const int fd = test_socket::accept_client(listener_);
         if (fd < 0) return;
         std::lock_guard guard(lock_);
         if (stopping_) {
-            ::close(fd);
+            test_socket::close(fd);
             return;
         }
         connections_.push_back(fd);
@@ -104,7 +101,7 @@ void LoopbackGame::serve(int fd) {
         std::this_thread::sleep_for(behaviour_.delay);
         const std::string answer = "HTTP/1.1 " + std::to_string(behaviour_.status) + " Game\r\nContent-Length: " +
                                    std::to_string(behaviour_.body.size()) + "\r\n\r\n" + behaviour_.body;
-        if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) return;
+        if (::send(fd, answer.data(), answer.size(), test_socket::no_sigpipe) < 0) return;
     }
 }
 

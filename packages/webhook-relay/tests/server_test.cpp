@@ -1,10 +1,5 @@
 // The HTTP side of the relay over real sockets: framing, connections,
 // hostile clients and the port it binds.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +9,7 @@
 
 #include "http_probe.hpp"
 #include "relay_under_test.hpp"
+#include "test_socket.hpp"
 
 namespace relay_test {
 namespace {
@@ -205,7 +201,7 @@ TEST(Server, LogsTheListeningLine) {
 }
 
 TEST(Server, PortInUseLeavesTheRelayDownButStartReturns) {
-    const int occupant = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int occupant = test_socket::open_tcp();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -222,10 +218,15 @@ TEST(Server, PortInUseLeavesTheRelayDownButStartReturns) {
     const auto handle = webhook_relay::launch_relay(std::move(config));
 
     for (int attempt = 0; attempt < 200 && log->lines().empty(); ++attempt) std::this_thread::sleep_for(10ms);
-    EXPECT_THAT(log->lines(),
-                ElementsAre("[webhook-router] failed to bind port " + std::to_string(port) + ": Address already in use"));
+    const std::string failed = "[webhook-router] failed to bind port " + std::to_string(port) + ": ";
+#ifdef _WIN32
+    // Windows words WSAEADDRINUSE in the system's language.
+    EXPECT_THAT(log->lines(), ElementsAre(::testing::StartsWith(failed)));
+#else
+    EXPECT_THAT(log->lines(), ElementsAre(failed + "Address already in use"));
+#endif
     EXPECT_THAT(handle.registered_slugs(), IsEmpty());
-    ::close(occupant);
+    test_socket::close(occupant);
 }
 
 }  // namespace
