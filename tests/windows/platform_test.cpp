@@ -85,6 +85,19 @@ TEST(Processes, TheShellStartsTheSetupWithItsArgumentsVerbatimInItsFolder) {
     fs::remove_all(dir, ignored);
 }
 
+TEST(Threads, TheStartUpThreadHasTheStackItAskedFor) {
+    // 4 MiB of locals overflow a thread with Windows' default 1 MiB stack.
+    bool ran = false;
+    auto done = platform::run_on_thread_with_stack(8u << 20, [&] {
+        volatile char locals[4u << 20];
+        locals[0] = 1;
+        locals[sizeof locals - 1] = 1;
+        ran = locals[0] + locals[sizeof locals - 1] == 2;
+    });
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_TRUE(ran);
+}
+
 class LaunchTool : public TempAppData {
 protected:
     Result<commands::Answer> launch(const std::string& slug) {
