@@ -4,7 +4,12 @@ namespace zandori::platform {
 
 namespace {
 
-std::wstring widen(const std::string& utf8) { return std::filesystem::path(utf8).wstring(); }
+// Arguments are UTF-8 whatever the system's code page; a path made from
+// char8_t says so, where one made from char would read them in the ANSI
+// code page on Windows.
+std::wstring widen(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
+}
 
 std::wstring joined(const std::vector<std::string>& parts) {
     std::wstring out;

@@ -85,6 +85,16 @@ TEST(Processes, TheShellStartsTheSetupWithItsArgumentsVerbatimInItsFolder) {
     fs::remove_all(dir, ignored);
 }
 
+TEST(Processes, UpdateCommandLinesKeepLettersBeyondAscii) {
+    // A user folder or option with letters beyond ASCII reaches the setup
+    // program and msiexec as the same letters, whatever the ANSI code page.
+    const std::string zoe = "--profile=C:\\Users\\Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m";
+    const std::wstring zoe_wide = L"--profile=C:\\Users\\Zo\u00eb \u00c5ngstr\u00f6m";
+    EXPECT_EQ(platform::update_setup_parameters({"/P"}, {zoe}), L"/P /UPDATE /ARGS " + zoe_wide);
+    const auto msi = platform::update_msiexec_command("C:\\Windows", "C:\\Temp\\zandori.msi", "/passive", {zoe});
+    EXPECT_TRUE(msi.parameters.ends_with(L"LAUNCHAPPARGS=\"" + zoe_wide + L"\""));
+}
+
 TEST(Threads, TheStartUpThreadHasTheStackItAskedFor) {
     // 4 MiB of locals overflow a thread with Windows' default 1 MiB stack.
     bool ran = false;
