@@ -16,6 +16,6 @@ inline constexpr std::chrono::seconds ENTRY_LIFETIME{30};
 
 inline constexpr std::chrono::milliseconds FORWARD_CONNECT_TIMEOUT{250};
 inline constexpr std::chrono::milliseconds FORWARD_TIMEOUT{250};
-inline constexpr long FORWARD_IDLE_CONNECTIONS = 24;
+inline constexpr std::size_t FORWARD_IDLE_CONNECTIONS = 24;
 
 }  // namespace webhook_relay

@@ -1,116 +1,133 @@
 #include "forwarding_client.hpp"
 
-#include <curl/curl.h>
-
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "constants.hpp"
+#include "game_answer.hpp"
 
 namespace webhook_relay {
 
 namespace {
 
-// Whether the final answer's header block is complete. Interim 1xx blocks
-// end in a blank line too, but a later status line starts over.
-struct Exchange {
-    bool headers_done = false;
-};
+// A game's header block larger than this is not an answer worth waiting for.
+constexpr std::size_t HEAD_LIMIT = 64 * 1024;
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* exchange = static_cast<Exchange*>(user);
-    const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-        exchange->headers_done = false;
-    } else if (line == "\r\n" || line == "\n") {
-        exchange->headers_done = true;
+// The target comes from a request line the HTTP server already checked;
+// this keeps anything that could end or split our own request line out.
+bool fits_request_line(std::string_view target) {
+    for (const unsigned char c : target) {
+        if (c <= ' ' || c == 0x7F) return false;
     }
-    return size * count;
+    return !target.empty();
 }
 
-// The game's answer body is never read: the first body bytes end the
-// transfer, since only the status decides the outcome.
-std::size_t on_body(char*, std::size_t, std::size_t, void*) { return 0; }
+std::string request_bytes(std::uint16_t port, std::string_view target, std::string_view body) {
+    std::string bytes;
+    bytes.reserve(target.size() + body.size() + 128);
+    bytes.append("POST ").append(target).append(" HTTP/1.1\r\nHost: 127.0.0.1:").append(std::to_string(port));
+    bytes.append("\r\nContent-Type: application/json\r\nContent-Length: ").append(std::to_string(body.size()));
+    bytes.append("\r\n\r\n").append(body);
+    return bytes;
+}
+
+struct Outcome {
+    std::optional<AnswerHead> answer;
+    bool nothing_arrived = false;  // not even a byte of an answer
+};
+
+Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadline) {
+    if (!send_until(socket, request, deadline)) return {.nothing_arrived = true};
+    std::string received;
+    char chunk[4096];
+    for (;;) {
+        if (const auto end = answer_head_end(received)) {
+            const auto head = parse_answer_head(std::string_view(received).substr(0, *end));
+            if (!head) return {};
+            // Interim answers ("100 Continue" and the like) precede the real one.
+            if (head->status < 200) {
+                received.erase(0, *end);
+                continue;
+            }
+            // Bytes past the head belong to a body we do not read.
+            return {AnswerHead{head->status, head->reusable && received.size() == *end}};
+        }
+        if (received.size() > HEAD_LIMIT) return {};
+        const long got = receive_until(socket, chunk, sizeof chunk, deadline);
+        if (got <= 0) return {.nothing_arrived = received.empty()};
+        received.append(chunk, static_cast<std::size_t>(got));
+    }
+}
 
 }  // namespace
 
-struct ForwardingClient::Session {
-    CURL* handle = curl_easy_init();
-    curl_slist* headers = nullptr;
-
-    Session() {
-        headers = curl_slist_append(headers, "Content-Type: application/json");
-        // curl would otherwise hold back larger bodies for a "100 Continue"
-        // that a small game server may never send.
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_PROXY, "");
-        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FORWARD_CONNECT_TIMEOUT.count()));
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(FORWARD_TIMEOUT.count()));
-        curl_easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
-        curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    }
-    ~Session() {
-        curl_easy_cleanup(handle);
-        curl_slist_free_all(headers);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-};
-
-ForwardingClient::ForwardingClient() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
-ForwardingClient::~ForwardingClient() = default;
-
-std::unique_ptr<ForwardingClient::Session> ForwardingClient::take_session() {
-    {
-        std::lock_guard guard(idle_lock_);
-        if (!idle_.empty()) {
-            auto session = std::move(idle_.back());
-            idle_.pop_back();
-            return session;
-        }
-    }
-    return std::make_unique<Session>();
-}
-
-void ForwardingClient::give_back(std::unique_ptr<Session> session) {
-    std::lock_guard guard(idle_lock_);
-    idle_.push_back(std::move(session));
+ForwardingClient::~ForwardingClient() {
+    for (const auto& idle : idle_) close_socket(idle.socket);
 }
 
 std::optional<unsigned> ForwardingClient::post(std::uint16_t port, std::string_view target, std::string_view body) {
-    auto session = take_session();
-    CURL* handle = session->handle;
+    if (!fits_request_line(target)) return std::nullopt;
+    const Deadline deadline = std::chrono::steady_clock::now() + FORWARD_TIMEOUT;
+    const std::string request = request_bytes(port, target, body);
 
-    // The target goes on the request line byte for byte instead of through
-    // curl's url parser, which would drop a "#..." part or fold dot segments.
-    const std::string origin = "http://127.0.0.1:" + std::to_string(port) + "/";
-    const std::string request_target(target);
-    Exchange exchange;
-    curl_easy_setopt(handle, CURLOPT_URL, origin.c_str());
-    curl_easy_setopt(handle, CURLOPT_REQUEST_TARGET, request_target.c_str());
-    // A null pointer would make curl read the body from standard input.
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
+    NativeSocket socket = take_idle(port);
+    const bool reused = socket != NO_SOCKET;
+    Outcome outcome;
+    if (reused) {
+        outcome = exchange(socket, request, deadline);
+        // A kept connection the game dropped while it sat idle fails before
+        // any answer; the delivery gets one fresh connection, as it would
+        // have had without the pool.
+        if (!outcome.answer && outcome.nothing_arrived) {
+            close_socket(socket);
+            socket = NO_SOCKET;
+        }
+    }
+    if (socket == NO_SOCKET) {
+        const Deadline connect_deadline = std::min(deadline, std::chrono::steady_clock::now() + FORWARD_CONNECT_TIMEOUT);
+        socket = connect_loopback(port, connect_deadline);
+        if (socket == NO_SOCKET) return std::nullopt;
+        outcome = exchange(socket, request, deadline);
+    }
 
-    const CURLcode result = curl_easy_perform(handle);
-    // A body cut short by us, or slow after complete headers, still counts:
-    // the exchange ends when the status line and headers have arrived.
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    const bool answered = (result == CURLE_OK || exchange.headers_done) && status >= 200;
+    if (outcome.answer && outcome.answer->reusable) {
+        keep_idle(port, socket);
+    } else {
+        close_socket(socket);
+    }
+    if (!outcome.answer) return std::nullopt;
+    return outcome.answer->status;
+}
 
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
-    give_back(std::move(session));
-    if (!answered) return std::nullopt;
-    return static_cast<unsigned>(status);
+NativeSocket ForwardingClient::take_idle(std::uint16_t port) {
+    for (;;) {
+        NativeSocket candidate = NO_SOCKET;
+        {
+            std::lock_guard guard(idle_lock_);
+            for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+                if (it->port != port) continue;
+                candidate = it->socket;
+                idle_.erase(std::next(it).base());
+                break;
+            }
+        }
+        if (candidate == NO_SOCKET || !is_unusable(candidate)) return candidate;
+        close_socket(candidate);
+    }
+}
+
+void ForwardingClient::keep_idle(std::uint16_t port, NativeSocket socket) {
+    NativeSocket evicted = NO_SOCKET;
+    {
+        std::lock_guard guard(idle_lock_);
+        if (idle_.size() >= FORWARD_IDLE_CONNECTIONS) {
+            evicted = idle_.front().socket;
+            idle_.erase(idle_.begin());
+        }
+        idle_.push_back({port, socket});
+    }
+    if (evicted != NO_SOCKET) close_socket(evicted);
 }
 
 }  // namespace webhook_relay

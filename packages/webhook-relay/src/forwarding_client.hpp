@@ -1,17 +1,23 @@
 #pragma once
 // The one HTTP client all relay workers deliver through, at the same time.
+//
+// Games listen on 127.0.0.1 and every delivery is the same small POST, so
+// the client speaks just that much HTTP/1.1 itself over kept connections;
+// a general-purpose client spent more than half of a delivery's time on
+// its own bookkeeping.
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "socket_io.hpp"
+
 namespace webhook_relay {
 
 class ForwardingClient {
 public:
-    ForwardingClient();
+    ForwardingClient() = default;
     ~ForwardingClient();
     ForwardingClient(const ForwardingClient&) = delete;
     ForwardingClient& operator=(const ForwardingClient&) = delete;
@@ -22,16 +28,16 @@ public:
     std::optional<unsigned> post(std::uint16_t port, std::string_view target, std::string_view body);
 
 private:
-    struct Session;
+    struct IdleConnection {
+        std::uint16_t port;
+        NativeSocket socket;
+    };
 
-    std::unique_ptr<Session> take_session();
-    void give_back(std::unique_ptr<Session> session);
+    NativeSocket take_idle(std::uint16_t port);
+    void keep_idle(std::uint16_t port, NativeSocket socket);
 
-    // One transfer handle per concurrent delivery, each keeping at most one
-    // idle connection: with 24 workers that caps idle connections at 24
-    // without sharing a connection cache across threads.
     std::mutex idle_lock_;
-    std::vector<std::unique_ptr<Session>> idle_;
+    std::vector<IdleConnection> idle_;  // oldest first
 };
 
 }  // namespace webhook_relay

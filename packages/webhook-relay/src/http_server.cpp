@@ -19,7 +19,7 @@
 #include "constants.hpp"
 #include "request_body.hpp"
 #include "shed_counter.hpp"
-#include "timed_send.hpp"
+#include "socket_io.hpp"
 #include "workers.hpp"
 
 namespace webhook_relay {

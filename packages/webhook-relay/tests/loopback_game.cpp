@@ -39,6 +39,16 @@ std::vector<ReceivedRequest> LoopbackGame::received() const {
     return received_;
 }
 
+std::size_t LoopbackGame::connections_accepted() const {
+    std::lock_guard guard(lock_);
+    return connections_.size();
+}
+
+std::size_t LoopbackGame::connections_open() const {
+    std::lock_guard guard(lock_);
+    return open_;
+}
+
 void LoopbackGame::accept_loop() {
     for (;;) {
         const int fd = test_socket::accept_client(listener_);
@@ -49,7 +59,12 @@ void LoopbackGame::accept_loop() {
             return;
         }
         connections_.push_back(fd);
-        threads_.emplace_back([this, fd] { serve(fd); });
+        ++open_;
+        threads_.emplace_back([this, fd] {
+            serve(fd);
+            std::lock_guard guard(lock_);
+            --open_;
+        });
     }
 }
 
@@ -99,9 +114,15 @@ void LoopbackGame::serve(int fd) {
         // A game that never answers keeps reading, holding the connection open.
         if (!behaviour_.answers) continue;
         std::this_thread::sleep_for(behaviour_.delay);
-        const std::string answer = "HTTP/1.1 " + std::to_string(behaviour_.status) + " Game\r\nContent-Length: " +
-                                   std::to_string(behaviour_.body.size()) + "\r\n\r\n" + behaviour_.body;
+        const std::string answer = !behaviour_.raw_answer.empty()
+                                       ? behaviour_.raw_answer
+                                       : "HTTP/1.1 " + std::to_string(behaviour_.status) + " Game\r\nContent-Length: " +
+                                             std::to_string(behaviour_.body.size()) + "\r\n\r\n" + behaviour_.body;
         if (::send(fd, answer.data(), answer.size(), test_socket::no_sigpipe) < 0) return;
+        if (behaviour_.close_after_answer) {
+            test_socket::shutdown_both(fd);
+            return;
+        }
     }
 }
 

@@ -17,6 +17,8 @@ struct GameBehaviour {
     std::chrono::milliseconds delay{0};
     bool answers = true;
     std::string body{};
+    std::string raw_answer{};          // sent verbatim instead, when not empty
+    bool close_after_answer = false;   // without saying so in the answer
 };
 
 struct ReceivedRequest {
@@ -35,6 +37,8 @@ public:
 
     std::uint16_t port() const { return port_; }
     std::vector<ReceivedRequest> received() const;
+    std::size_t connections_accepted() const;
+    std::size_t connections_open() const;
 
 private:
     void accept_loop();
@@ -46,6 +50,7 @@ private:
     mutable std::mutex lock_;
     std::vector<ReceivedRequest> received_;
     std::vector<int> connections_;
+    std::size_t open_ = 0;
     std::vector<std::thread> threads_;
     bool stopping_ = false;
     std::thread acceptor_;

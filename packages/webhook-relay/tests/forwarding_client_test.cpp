@@ -1,0 +1,132 @@
+// The forwarding client's own HTTP: reading a game's answer head, and
+// keeping connections only while that is safe, against real loopback games.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "constants.hpp"
+#include "forwarding_client.hpp"
+#include "game_answer.hpp"
+#include "loopback_game.hpp"
+
+namespace relay_test {
+namespace {
+
+using namespace std::chrono_literals;
+using webhook_relay::ForwardingClient;
+
+TEST(GameAnswer, HeadGivesStatusAndWhetherTheConnectionCanBeKept) {
+    struct Row {
+        const char* head;
+        std::optional<unsigned> status;  // nothing: not an answer
+        bool reusable;
+    };
+    const Row rows[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 200, true},
+        {"HTTP/1.1 204 No Content\r\n\r\n", 204, true},
+        {"HTTP/1.1 404\nContent-Length: 0\n\n", 404, true},
+        {"HTTP/1.1 200 OK\r\ncontent-length:0\r\n\r\n", 200, true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", 200, false},
+        {"HTTP/1.1 200 OK\r\n\r\n", 200, false},  // body runs until the game closes
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", 200, false},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 200, false},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: Upgrade, Close\r\n\r\n", 200, false},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 200, false},
+        {"HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n", 200, true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n folded\r\n\r\n", 200, false},
+        {"HTTP/1.1 100 Continue\r\n\r\n", 100, true},
+        {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n", 500, true},
+        {"hello\r\n\r\n", std::nullopt, false},
+        {"HTTP/2 200\r\n\r\n", std::nullopt, false},
+        {"HTTP/1.1 2000 OK\r\n\r\n", std::nullopt, false},
+        {"HTTP/1.1 20x OK\r\n\r\n", std::nullopt, false},
+        {"HTTP/1.1 200OK\r\n\r\n", std::nullopt, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.head);
+        const auto head = webhook_relay::parse_answer_head(row.head);
+        ASSERT_EQ(head.has_value(), row.status.has_value());
+        if (!head) continue;
+        EXPECT_EQ(head->status, *row.status);
+        EXPECT_EQ(head->reusable, row.reusable);
+    }
+}
+
+TEST(GameAnswer, HeadEndsAtTheFirstEmptyLine) {
+    using webhook_relay::answer_head_end;
+    EXPECT_EQ(answer_head_end(""), std::nullopt);
+    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\nContent-Len"), std::nullopt);
+    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\n"), std::nullopt);
+    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\n\r\nbody"), 19u);
+    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\nA: b\n\nbody"), 22u);
+}
+
+struct Delivery {
+    const char* name;
+    GameBehaviour game;
+    std::optional<unsigned> status;  // of every one of three deliveries in a row
+    std::size_t connections;         // the game saw for the three
+};
+
+TEST(ForwardingClient, KeepsAConnectionOnlyWhenTheAnswerLeavesItClean) {
+    const Delivery rows[] = {
+        {"empty answers share one connection", {.status = 200}, 200, 1},
+        {"error statuses are answers too", {.status = 500}, 500, 1},
+        {"an answer with a body ends its connection", {.status = 200, .body = "thanks"}, 200, 3},
+        {"interim answers are skipped",
+         {.raw_answer = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n"}, 202, 1},
+        {"a game that drops kept connections unannounced is reached anew",
+         {.status = 200, .close_after_answer = true}, 200, 3},
+        {"an answer cut off by a close", {.raw_answer = "HTTP/1.1 200 O", .close_after_answer = true}, std::nullopt, 3},
+        {"garbage is no answer", {.raw_answer = "hello there\r\n\r\n"}, std::nullopt, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackGame game(row.game);
+        ForwardingClient client;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(client.post(game.port(), "/webhook/gift", R"({"n":)" + std::to_string(i) + "}"), row.status);
+        }
+        EXPECT_EQ(game.connections_accepted(), row.connections);
+        const auto received = game.received();
+        ASSERT_EQ(received.size(), 3u);
+        EXPECT_EQ(received[2].body, R"({"n":2})");
+    }
+}
+
+TEST(ForwardingClient, RefusesTargetsThatWouldBreakItsRequestLine) {
+    LoopbackGame game({.status = 200});
+    ForwardingClient client;
+    for (const char* target : {"/webhook/a b", "/webhook/a\r\nX-Injected: 1", "/webhook/a\tb", ""}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(client.post(game.port(), target, "{}"), std::nullopt);
+    }
+    EXPECT_TRUE(game.received().empty());
+}
+
+TEST(ForwardingClient, KeepsAtMostTheIdleLimitAfterABurst) {
+    LoopbackGame game({.status = 200, .delay = 50ms});
+    ForwardingClient client;
+    constexpr std::size_t burst = webhook_relay::FORWARD_IDLE_CONNECTIONS + 8;
+    std::vector<std::thread> senders;
+    std::vector<std::optional<unsigned>> statuses(burst);
+    for (std::size_t i = 0; i < burst; ++i) {
+        senders.emplace_back([&, i] { statuses[i] = client.post(game.port(), "/webhook/gift", "{}"); });
+    }
+    for (auto& sender : senders) sender.join();
+    for (const auto& status : statuses) EXPECT_EQ(status, 200u);
+
+    // The game notices the closes a moment later; wait for that, not for a time.
+    const std::size_t kept = std::min(game.connections_accepted(), webhook_relay::FORWARD_IDLE_CONNECTIONS);
+    for (int i = 0; i < 500 && game.connections_open() > kept; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(game.connections_open(), kept);
+    EXPECT_GT(game.connections_accepted(), webhook_relay::FORWARD_IDLE_CONNECTIONS) << "the burst never overlapped";
+}
+
+}  // namespace
+}  // namespace relay_test
