@@ -38,7 +38,7 @@ struct Outcome {
 };
 
 Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadline) {
-    if (!send_until(socket, request, deadline)) return {.nothing_arrived = true};
+    if (!send_until(socket, request, deadline)) return {.answer = std::nullopt, .nothing_arrived = true};
     std::string received;
     char chunk[4096];
     for (;;) {
@@ -55,7 +55,7 @@ Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadlin
         }
         if (received.size() > HEAD_LIMIT) return {};
         const long got = receive_until(socket, chunk, sizeof chunk, deadline);
-        if (got <= 0) return {.nothing_arrived = received.empty()};
+        if (got <= 0) return {.answer = std::nullopt, .nothing_arrived = received.empty()};
         received.append(chunk, static_cast<std::size_t>(got));
     }
 }

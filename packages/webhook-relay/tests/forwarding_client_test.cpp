@@ -2,8 +2,8 @@
 // keeping connections only while that is safe, against real loopback games.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -109,23 +109,27 @@ TEST(ForwardingClient, RefusesTargetsThatWouldBreakItsRequestLine) {
     EXPECT_TRUE(game.received().empty());
 }
 
-TEST(ForwardingClient, KeepsAtMostTheIdleLimitAfterABurst) {
-    LoopbackGame game({.status = 200, .delay = 50ms});
+TEST(ForwardingClient, KeepsAtMostTheIdleLimitAndDropsTheOldestFirst) {
+    constexpr std::size_t extra = 6;
+    std::vector<std::unique_ptr<LoopbackGame>> games;
     ForwardingClient client;
-    constexpr std::size_t burst = webhook_relay::FORWARD_IDLE_CONNECTIONS + 8;
-    std::vector<std::thread> senders;
-    std::vector<std::optional<unsigned>> statuses(burst);
-    for (std::size_t i = 0; i < burst; ++i) {
-        senders.emplace_back([&, i] { statuses[i] = client.post(game.port(), "/webhook/gift", "{}"); });
+    for (std::size_t i = 0; i < webhook_relay::FORWARD_IDLE_CONNECTIONS + extra; ++i) {
+        games.push_back(std::make_unique<LoopbackGame>(GameBehaviour{.status = 200}));
+        ASSERT_EQ(client.post(games.back()->port(), "/webhook/gift", "{}"), 200u);
     }
-    for (auto& sender : senders) sender.join();
-    for (const auto& status : statuses) EXPECT_EQ(status, 200u);
 
-    // The game notices the closes a moment later; wait for that, not for a time.
-    const std::size_t kept = std::min(game.connections_accepted(), webhook_relay::FORWARD_IDLE_CONNECTIONS);
-    for (int i = 0; i < 500 && game.connections_open() > kept; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(game.connections_open(), kept);
-    EXPECT_GT(game.connections_accepted(), webhook_relay::FORWARD_IDLE_CONNECTIONS) << "the burst never overlapped";
+    // A game notices a close a moment later; wait for that, not for a time.
+    const auto open_in = [&games](std::size_t from, std::size_t to) {
+        std::size_t open = 0;
+        for (std::size_t i = from; i < to; ++i) open += games[i]->connections_open();
+        return open;
+    };
+    for (int i = 0; i < 500 && open_in(0, extra) > 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(open_in(0, extra), 0u);
+    EXPECT_EQ(open_in(extra, games.size()), webhook_relay::FORWARD_IDLE_CONNECTIONS);
+
+    ASSERT_EQ(client.post(games.back()->port(), "/webhook/gift", "{}"), 200u);
+    EXPECT_EQ(games.back()->connections_accepted(), 1u);
 }
 
 }  // namespace
