@@ -12,10 +12,10 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 
+#include "answer_bytes.hpp"
 #include "constants.hpp"
 #include "request_body.hpp"
 #include "shed_counter.hpp"
@@ -125,7 +125,7 @@ private:
         }
         auto self = shared_from_this();
         holds_place_ = false;
-        Responder responder([self](Answer answer) { self->answer_from_worker(std::move(answer)); });
+        Responder responder([self](Answer answer) { self->answer_from_worker(answer); });
         intake_.queue->push_reserved(IncomingRequest{std::string(message.method_string()), std::string(message.target()),
                                                      std::move(host), std::move(message.body()), std::move(responder)});
     }
@@ -152,39 +152,25 @@ private:
         write(text_answer(400, "bad request"));
     }
 
-    http::response<http::string_body> response_for(Answer answer) const {
-        http::response<http::string_body> response(static_cast<http::status>(answer.status), version_,
-                                                   std::move(answer.body));
-        if (!answer.content_type.empty()) {
-            response.set(http::field::content_type, beast::string_view(answer.content_type.data(), answer.content_type.size()));
-        }
-        response.keep_alive(keep_alive_);
-        response.prepare_payload();
-        // HEAD states the length of the answer it would get but carries no
-        // body, or a kept-alive connection would lose its framing.
-        if (head_) response.body().clear();
-        return response;
-    }
+    Framing framing() const { return Framing{version_, keep_alive_, head_}; }
 
     // Answers from the server thread: shed and unreadable requests.
-    void write(Answer answer) {
-        auto response = std::make_shared<http::response<http::string_body>>(response_for(std::move(answer)));
+    void write(const Answer& answer) {
+        auto bytes = std::make_shared<std::string>(answer_bytes(answer, framing()));
         stream_.expires_after(WRITE_TIMEOUT);
-        http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
-            if (ec) return self->close();
-            self->after_answer(response->keep_alive());
-        });
+        asio::async_write(stream_, asio::buffer(*bytes),
+                          [self = shared_from_this(), bytes, keep_alive = keep_alive_](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->after_answer(keep_alive);
+                          });
     }
 
     // The worker that handled the request sends its answer itself: the
     // connection waits for nothing else meanwhile, and the server thread is
     // spared the work. Only reading on is handed back.
-    void answer_from_worker(Answer answer) {
-        const auto response = response_for(std::move(answer));
-        std::ostringstream bytes;
-        bytes << response;
-        const bool sent = send_within(stream_.socket().native_handle(), bytes.view(), WRITE_TIMEOUT);
-        asio::post(stream_.get_executor(), [self = shared_from_this(), sent, keep_alive = response.keep_alive()] {
+    void answer_from_worker(const Answer& answer) {
+        const bool sent = send_within(stream_.socket().native_handle(), answer_bytes(answer, framing()), WRITE_TIMEOUT);
+        asio::post(stream_.get_executor(), [self = shared_from_this(), sent, keep_alive = keep_alive_] {
             // An answer that cannot be delivered is dropped with its connection.
             if (!sent) return self->close();
             self->after_answer(keep_alive);
