@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Relay against nginx (one worker) and the game alone, interleaved in one run.
-#   bench/relay/run.sh            (DURATION=10s and BUILD_DIR=build-relay by default)
-# Prints requests/s and p50/p99 per route and connection count, the ratios
-# relay/nginx, then a 10 s flood past the queue's capacity.
+#   bench/relay/run.sh   (ROUNDS=3, DURATION=5s, BUILD_DIR=build-relay by default)
+# Every round measures each route and connection count on nginx, the relay
+# and the game alone back to back, so a shared machine's slow and fast spells
+# fall on all of them alike. Prints per row the medians over the rounds, the
+# ratios relay/nginx of those medians and each round's own throughput ratio,
+# then a 10 s flood past the queue's capacity.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${BUILD_DIR:-$root/build-relay}
-duration=${DURATION:-10s}
+duration=${DURATION:-5s}
+rounds=${ROUNDS:-3}
 game_port=${GAME_PORT:-19101}
 nginx_port=${NGINX_PORT:-19102}
 relay_port=${RELAY_PORT:-19103}
@@ -65,33 +69,63 @@ statuses() { awk '/^status/ { printf "%s%s×%s", sep, $2, $3; sep=" " }' "$work/
 errors() { awk '/Socket errors/ { sub(/.*Socket errors: /, ""); print }' "$work/$1.txt"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a/b; else print "?" }'; }
 
-for connections in 32 256; do
-  run "nginx-games-$connections" "http://127.0.0.1:$nginx_port/games" "$connections"
-  run "relay-games-$connections" "http://127.0.0.1:$relay_port/games" "$connections"
-  run "nginx-forward-$connections" "http://127.0.0.1:$nginx_port/webhook/keyjam/gift" "$connections" "$body"
-  run "relay-forward-$connections" "http://127.0.0.1:$relay_port/webhook/keyjam/gift" "$connections" "$body"
-  run "game-$connections" "http://127.0.0.1:$game_port/webhook/gift" "$connections" "$body"
+for round in $(seq "$rounds"); do
+  for connections in 32 256; do
+    for route in games forward; do
+      if [ "$route" = games ]; then path=/games post=; else path=/webhook/keyjam/gift post=$body; fi
+      run "nginx-$route-$connections-$round" "http://127.0.0.1:$nginx_port$path" "$connections" "$post"
+      run "relay-$route-$connections-$round" "http://127.0.0.1:$relay_port$path" "$connections" "$post"
+    done
+    run "game-$connections-$round" "http://127.0.0.1:$game_port/webhook/gift" "$connections" "$body"
+  done
 done
 
-printf '\n%-8s %5s | %9s %8s %8s | %9s %8s %8s | %6s %6s | %s\n' \
-  route conns "nginx r/s" "p50 ms" "p99 ms" "relay r/s" "p50 ms" "p99 ms" "r/s ×" "p99 ×" "relay statuses"
+median() { # FORMAT < numbers
+  sort -g | awk -v f="$1" '{ v[NR] = $1 } END { if (NR == 0) print "?"; else if (NR % 2) printf f, v[(NR + 1) / 2];
+                                               else printf f, (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# over_rounds NAME MEASURE: the median of MEASURE (rps, p50, p99) over NAME-1 .. NAME-rounds
+over_rounds() {
+  local name=$1 measure=$2 format='%.2f'
+  if [ "$measure" = rps ]; then format='%.0f'; fi
+  for round in $(seq "$rounds"); do "$measure" "$name-$round" 2>/dev/null || true; echo; done | grep -v '^$' | median "$format"
+}
+p50() { pct "$1" 50; }
+p99() { pct "$1" 99; }
+round_ratios() {
+  local list=""
+  for round in $(seq "$rounds"); do
+    list="$list $(ratio "$(rps "$2-$round")" "$(rps "$1-$round")")"
+  done
+  echo "${list# }"
+}
+all_statuses() {
+  cat "$work/$1"-*.txt | awk '/^status/ { n[$2] += $3 } END { for (s in n) printf "%s%s×%s", sep, s, n[s]; sep = " " }'
+}
+
+printf '\nmedians of %s rounds of %s each\n' "$rounds" "$duration"
+printf '%-8s %5s | %9s %7s %7s | %9s %7s %7s | %6s %6s | %-16s | %s\n' \
+  route conns "nginx r/s" "p50 ms" "p99 ms" "relay r/s" "p50 ms" "p99 ms" "r/s ×" "p99 ×" "r/s × each round" "relay statuses"
 for route in games forward; do
   for connections in 32 256; do
     n="nginx-$route-$connections" r="relay-$route-$connections"
-    printf '%-8s %5s | %9s %8s %8s | %9s %8s %8s | %6s %6s | %s\n' "$route" "$connections" \
-      "$(rps "$n")" "$(pct "$n" 50)" "$(pct "$n" 99)" "$(rps "$r")" "$(pct "$r" 50)" "$(pct "$r" 99)" \
-      "$(ratio "$(rps "$r")" "$(rps "$n")")" "$(ratio "$(pct "$r" 99)" "$(pct "$n" 99)")" "$(statuses "$r")"
+    n_rps=$(over_rounds "$n" rps) r_rps=$(over_rounds "$r" rps)
+    n_p99=$(over_rounds "$n" p99) r_p99=$(over_rounds "$r" p99)
+    printf '%-8s %5s | %9s %7s %7s | %9s %7s %7s | %6s %6s | %-16s | %s\n' "$route" "$connections" \
+      "$n_rps" "$(over_rounds "$n" p50)" "$n_p99" "$r_rps" "$(over_rounds "$r" p50)" "$r_p99" \
+      "$(ratio "$r_rps" "$n_rps")" "$(ratio "$r_p99" "$n_p99")" "$(round_ratios "$n" "$r")" "$(all_statuses "$r")"
   done
 done
 for connections in 32 256; do
   g="game-$connections"
+  g_rps=$(over_rounds "$g" rps)
   printf 'game alone, %s connections: %s r/s (p50 %s ms, p99 %s ms); nginx forwarding %s× of it, relay %s×\n' \
-    "$connections" "$(rps "$g")" "$(pct "$g" 50)" "$(pct "$g" 99)" \
-    "$(ratio "$(rps "nginx-forward-$connections")" "$(rps "$g")")" \
-    "$(ratio "$(rps "relay-forward-$connections")" "$(rps "$g")")"
+    "$connections" "$g_rps" "$(over_rounds "$g" p50)" "$(over_rounds "$g" p99)" \
+    "$(ratio "$(over_rounds "nginx-forward-$connections" rps)" "$g_rps")" \
+    "$(ratio "$(over_rounds "relay-forward-$connections" rps)" "$g_rps")"
 done
-for name in relay-games-32 relay-games-256 relay-forward-32 relay-forward-256; do
-  e=$(errors "$name"); if [ -n "$e" ]; then echo "$name socket errors: $e"; fi
+for name in "$work"/relay-*.txt; do
+  e=$(errors "$(basename "$name" .txt)"); if [ -n "$e" ]; then echo "$(basename "$name" .txt) socket errors: $e"; fi
 done
 
 # Flood: 4096 connections each with a request always outstanding, twice
