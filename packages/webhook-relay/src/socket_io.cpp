@@ -143,11 +143,13 @@ bool send_until(NativeSocket socket, std::string_view bytes, Deadline deadline) 
 long receive_until(NativeSocket socket, char* buffer, std::size_t size, Deadline deadline) {
     const Socket s = native(socket);
     for (;;) {
+        // Waiting first spares a read that could only come back empty: the
+        // caller has just asked and the answer takes a moment.
+        if (!wait_for(s, READABLE, deadline)) return -1;
         const long got = receive_some(s, buffer, size, 0);
         if (got >= 0) return got;
         const int error = last_error();
-        if (interrupted(error)) continue;
-        if (!would_block(error) || !wait_for(s, READABLE, deadline)) return -1;
+        if (!interrupted(error) && !would_block(error)) return -1;
     }
 }
 

@@ -19,8 +19,8 @@ inline constexpr NativeSocket NO_SOCKET = -1;
 bool send_within(NativeSocket socket, std::string_view bytes, std::chrono::milliseconds limit);
 bool send_until(NativeSocket socket, std::string_view bytes, Deadline deadline);
 
-// The number of bytes read; 0 when the peer closed; -1 on an error or once
-// the deadline passed.
+// Waits for bytes, then reads them: the number read; 0 when the peer
+// closed; -1 on an error or once the deadline passed.
 long receive_until(NativeSocket socket, char* buffer, std::size_t size, Deadline deadline);
 
 // A non-blocking TCP connection to 127.0.0.1:`port` with Nagle's delay off,
