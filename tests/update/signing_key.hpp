@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "test_files.hpp"
+
 class SigningKey {
 public:
     // Creates a key pair without a password in `dir`.
@@ -26,5 +28,5 @@ private:
 
 std::string base64(const std::string& bytes);
 std::string unbase64(const std::string& text);
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
+using test_files::read_file;
+using test_files::write_file;

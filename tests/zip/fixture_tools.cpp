@@ -1,21 +1,10 @@
 #include "fixture_tools.hpp"
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 namespace fixtures {
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 namespace {
 void run(const std::string& command) {

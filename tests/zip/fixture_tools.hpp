@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <string>
 
+#include "test_files.hpp"
+
 namespace fixtures {
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
+using test_files::read_file;
+using test_files::write_file;
 
 // A zip holding `content` as `name`, written by Python's zipfile with
 // compression `python_method` (ZIP_STORED, ZIP_DEFLATED, ZIP_BZIP2, ZIP_LZMA).
