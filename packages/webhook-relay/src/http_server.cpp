@@ -1,24 +1,19 @@
-#include <utility>  // before Asio: Boost 1.74 misses it under C++20 on g++ 12
-
 #include "http_server.hpp"
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <array>
+#include <algorithm>
 #include <chrono>
-#include <limits>
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
 #include "answer_bytes.hpp"
+#include "connection.hpp"
 #include "constants.hpp"
-#include "request_body.hpp"
 #include "shed_counter.hpp"
+#include "socket_events.hpp"
 #include "socket_io.hpp"
 #include "workers.hpp"
 
@@ -26,269 +21,414 @@ namespace webhook_relay {
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using Phase = Connection::Phase;
 
-#ifdef _WIN32
-// Windows' SO_REUSEADDR would let this bind a port another program listens
-// on and share its connections; exclusive use refuses the port as Linux does.
-using address_use = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
-#else
-// A restarted launcher may bind again while old connections linger in TIME_WAIT.
-using address_use = asio::socket_base::reuse_address;
-#endif
-
-// Limits of the HTTP side only; none of them decides a relay outcome.
-constexpr std::chrono::seconds IDLE_TIMEOUT{60};     // keep-alive wait plus header
-constexpr std::chrono::seconds BODY_TIMEOUT{30};     // whole body, once admitted
-constexpr std::chrono::seconds WRITE_TIMEOUT{30};    // a peer that stops reading
-constexpr std::chrono::seconds LINGER_TIMEOUT{2};    // draining before a close
 constexpr std::chrono::milliseconds ACCEPT_RETRY{50};  // after running out of descriptors
-constexpr std::uint32_t HEADER_LIMIT = 16 * 1024;
+constexpr std::chrono::milliseconds LONGEST_TICK{1000};
+constexpr std::chrono::milliseconds SHORTEST_TICK{10};
+// A sender that keeps its socket full must not keep the server thread from
+// everyone else: after this many reads its connection waits for its turn.
+constexpr int READS_PER_TURN = 16;
+constexpr std::size_t READ_SIZE = 64 * 1024;
+constexpr int ACCEPTS_PER_TURN = 64;
+// A body's declared length is not trusted for an allocation: a sender may
+// claim petabytes and send three bytes.
+constexpr std::uint64_t BODY_RESERVE_LIMIT = 64 * 1024;
 
-struct Intake {
-    std::shared_ptr<IntakeQueue> queue;
-    ShedCounter shed;
-    LogLine log;
-};
+constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
 
-class Connection : public std::enable_shared_from_this<Connection> {
+// Where a step leaves a connection: ready for another step, waiting on its
+// socket (armed), or out of the server thread's hands (closed, or with a worker).
+enum class Next { step, wait, done };
+
+// How often deadlines are checked: often enough that none is overrun by
+// more than a quarter of itself, never busier than every 10 ms.
+std::chrono::milliseconds tick_for(const HttpTimeouts& timeouts) {
+    const auto shortest = std::min({timeouts.idle, timeouts.body, timeouts.write, timeouts.linger});
+    return std::clamp(shortest / 4, SHORTEST_TICK, LONGEST_TICK);
+}
+
+class Server {
 public:
-    Connection(tcp::socket socket, Intake& intake) : stream_(std::move(socket)), intake_(intake) {}
+    Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, LogLine log, HttpTimeouts timeouts)
+        : listener_(listener),
+          queue_(std::move(queue)),
+          log_(std::move(log)),
+          timeouts_(timeouts),
+          tick_(tick_for(timeouts)),
+          buffer_(READ_SIZE) {}
 
-    // However a connection ends (error, time-out, a throwing handler), a
-    // queue place it still holds is given back, or the queue would shrink
-    // for the rest of the run.
-    ~Connection() {
-        if (holds_place_) intake_.queue->cancel_reservation();
+    bool ready() const { return events_.ready(); }
+
+    [[noreturn]] void run() {
+        events_.watch_listener(listener_);
+        std::vector<SocketEvent> reported;
+        auto next_sweep = Clock::now() + tick_;
+        for (;;) {
+            events_.wait(reported, listener_paused_ ? std::min(tick_, ACCEPT_RETRY) : tick_);
+            for (const auto& event : reported) {
+                if (event.token) {
+                    serve(*static_cast<Connection*>(event.token));
+                } else {
+                    accept_waiting();
+                }
+            }
+            const auto now = Clock::now();
+            if (listener_paused_ && now >= accept_again_) {
+                listener_paused_ = false;
+                events_.watch_listener(listener_);
+            }
+            if (now >= next_sweep) {
+                sweep(now);
+                next_sweep = now + tick_;
+            }
+        }
     }
-
-    void start() { read_header(); }
 
 private:
-    void read_header() {
-        parser_.emplace();
-        parser_->header_limit(HEADER_LIMIT);
-        // No size limit on bodies. Boost 1.74 compares a length against an
-        // empty limit as exceeded, so "none" is written as the largest value.
-        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        stream_.expires_after(IDLE_TIMEOUT);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
-    }
-
-    void on_header(beast::error_code ec) {
-        if (ec) return on_read_failure(ec);
-        if (!intake_.queue->try_reserve()) return shed();
-        holds_place_ = true;
-
-        if (parser_->is_done()) return hand_over();
-        const auto expect = parser_->get()[http::field::expect];
-        if (beast::iequals(expect, "100-continue")) {
-            // The sender learns only now, once a place is held, that its
-            // body is wanted; a shed request is refused before it is sent.
-            auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-            stream_.expires_after(WRITE_TIMEOUT);
-            http::async_write(stream_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
-                if (ec) return self->close();
-                self->read_body();
-            });
-            return;
-        }
-        read_body();
-    }
-
-    void read_body() {
-        stream_.expires_after(BODY_TIMEOUT);
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            // A body that never completes is not handed on: half a webhook
-            // must not reach a game, and a vanished sender awaits no answer.
-            if (ec) return self->close();
-            self->hand_over();
-        });
-    }
-
-    void hand_over() {
-        // A worker always answers within the forwarding time-outs; no
-        // deadline runs while the request is with it.
-        stream_.expires_never();
-        auto& message = parser_->get();
-        version_ = message.version();
-        keep_alive_ = message.keep_alive();
-        head_ = message.method() == http::verb::head;
-
-        std::optional<std::string> host;
-        if (const auto found = message.find(http::field::host); found != message.end()) {
-            host = std::string(found->value());
-        }
-        auto self = shared_from_this();
-        holds_place_ = false;
-        Responder responder([self](Answer answer) { self->answer_from_worker(answer); });
-        intake_.queue->push_reserved(IncomingRequest{std::string(message.method_string()), std::string(message.target()),
-                                                     std::move(host), std::move(message.body()), std::move(responder)});
-    }
-
-    void shed() {
-        if (auto line = intake_.shed.record()) intake_.log(*line);
-        auto& message = parser_->get();
-        version_ = message.version();
-        head_ = message.method() == http::verb::head;
-        // The unread body would be taken for the next request: a shed
-        // request with a body ends its connection.
-        keep_alive_ = message.keep_alive() && parser_->is_done();
-        write(text_answer(503, "overloaded"));
-    }
-
-    void on_read_failure(beast::error_code ec) {
-        const bool peer_gone = ec == http::error::end_of_stream || ec == beast::error::timeout ||
-                               ec == http::error::partial_message || ec == asio::error::connection_reset ||
-                               ec == asio::error::eof;
-        if (peer_gone) return close();
-        version_ = 11;
-        keep_alive_ = false;
-        head_ = false;
-        write(text_answer(400, "bad request"));
-    }
-
-    Framing framing() const { return Framing{version_, keep_alive_, head_}; }
-
-    // Answers from the server thread: shed and unreadable requests.
-    void write(const Answer& answer) {
-        auto bytes = std::make_shared<std::string>(answer_bytes(answer, framing()));
-        stream_.expires_after(WRITE_TIMEOUT);
-        asio::async_write(stream_, asio::buffer(*bytes),
-                          [self = shared_from_this(), bytes, keep_alive = keep_alive_](beast::error_code ec, std::size_t) {
-                              if (ec) return self->close();
-                              self->after_answer(keep_alive);
-                          });
-    }
-
-    // The worker that handled the request sends its answer itself: the
-    // connection waits for nothing else meanwhile, and the server thread is
-    // spared the work. Only reading on is handed back.
-    void answer_from_worker(const Answer& answer) {
-        const bool sent = send_within(stream_.socket().native_handle(), answer_bytes(answer, framing()), WRITE_TIMEOUT);
-        asio::post(stream_.get_executor(), [self = shared_from_this(), sent, keep_alive = keep_alive_] {
-            // An answer that cannot be delivered is dropped with its connection.
-            if (!sent) return self->close();
-            self->after_answer(keep_alive);
-        });
-    }
-
-    void after_answer(bool keep_alive) {
-        if (keep_alive) return read_header();
-        linger();
-    }
-
-    // Closing with unread input makes the kernel send a reset, which can
-    // destroy the answer just written; half-close and drain first.
-    void linger() {
-        beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.expires_after(LINGER_TIMEOUT);
-        drain();
-    }
-
-    void drain() {
-        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->close();
-            self->drain();
-        });
-    }
-
-    void close() {
-        beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.close();
-    }
-
-    beast::tcp_stream stream_;
-    Intake& intake_;
-    beast::flat_buffer buffer_;
-    std::optional<http::request_parser<RequestBody>> parser_;
-    unsigned version_ = 11;
-    bool keep_alive_ = false;
-    bool head_ = false;
-    bool holds_place_ = false;
-    std::array<char, 1024> scratch_{};
-};
-
-class Listener {
-public:
-    Listener(asio::io_context& io, tcp::acceptor acceptor, Intake& intake)
-        : io_(io), acceptor_(std::move(acceptor)), retry_(io), intake_(intake) {}
-
-    void accept() {
-        acceptor_.async_accept(io_, [this](beast::error_code ec, tcp::socket socket) {
-            if (ec) {
+    void accept_waiting() {
+        for (int accepted = 0; accepted < ACCEPTS_PER_TURN; ++accepted) {
+            bool failed = false;
+            const NativeSocket socket = accept_connection(listener_, failed);
+            if (socket == NO_SOCKET) {
                 // Out of descriptors or similar: wait a little instead of
                 // spinning on an error that is still there.
-                retry_.expires_after(ACCEPT_RETRY);
-                retry_.async_wait([this](beast::error_code) { accept(); });
+                if (failed) pause_accepting();
                 return;
             }
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Connection>(std::move(socket), intake_)->start();
-            accept();
-        });
+            try {
+                auto owned = std::make_unique<Connection>(socket);
+                Connection& connection = *owned;
+                connection.deadline = Clock::now() + timeouts_.idle;
+                connections_.emplace(&connection, std::move(owned));
+                if (!events_.add(socket, &connection)) close_connection(connection);
+            } catch (const std::exception&) {
+                close_socket(socket);
+            }
+        }
     }
 
-private:
-    asio::io_context& io_;
-    tcp::acceptor acceptor_;
-    asio::steady_timer retry_;
-    Intake& intake_;
-};
+    void pause_accepting() {
+        events_.pause_listener(listener_);
+        listener_paused_ = true;
+        accept_again_ = Clock::now() + ACCEPT_RETRY;
+    }
 
-std::optional<tcp::acceptor> bind_acceptor(asio::io_context& io, std::uint16_t port, beast::error_code& ec) {
-    tcp::acceptor acceptor(io);
-    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-    acceptor.open(endpoint.protocol(), ec);
-    if (!ec) acceptor.set_option(address_use(true), ec);
-    if (!ec) acceptor.bind(endpoint, ec);
-    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return std::nullopt;
-    return acceptor;
-}
+    void serve(Connection& connection) {
+        // Reported after a worker armed it: the worker is done with it.
+        if (connection.phase == Phase::with_worker) connection.phase = connection.after_worker;
+        int reads = 0;
+        try {
+            while (step(connection, reads) == Next::step) {
+            }
+        } catch (const std::exception&) {
+            // Out of memory for this connection's bytes: only it is lost.
+            if (connection.phase != Phase::with_worker) close_connection(connection);
+        }
+    }
+
+    Next step(Connection& connection, int& reads) {
+        switch (connection.phase) {
+            case Phase::head:
+                return read_head(connection, reads);
+            case Phase::body:
+                return read_body(connection, reads);
+            case Phase::writing:
+                return flush(connection);
+            case Phase::linger:
+                return drain(connection, reads);
+            case Phase::with_worker:
+                return Next::done;
+            case Phase::closing:
+                break;
+        }
+        close_connection(connection);
+        return Next::done;
+    }
+
+    Next read_head(Connection& connection, int& reads) {
+        const auto end = find_head_end(connection.input, connection.scanned);
+        if (!end) {
+            if (connection.input.size() > HEAD_LIMIT) return refuse(connection);
+            return receive(connection, reads);
+        }
+        if (*end > HEAD_LIMIT) return refuse(connection);
+        const auto head = parse_request_head(std::string_view(connection.input).substr(0, *end));
+        if (!head) return refuse(connection);
+
+        connection.method.assign(head->method);
+        connection.target.assign(head->target);
+        if (head->host) {
+            connection.host.emplace(*head->host);
+        } else {
+            connection.host.reset();
+        }
+        connection.framing = Framing{head->version, head->keep_alive, head->method == "HEAD"};
+        connection.body_framing = head->framing;
+        connection.body_left = head->content_length;
+        connection.body.clear();
+        connection.chunked = ChunkedBody{};
+        const bool expects_continue = head->expects_continue;
+        connection.input.erase(0, *end);
+        connection.scanned = 0;
+
+        // The place is taken before a byte of the body is read, so a shed
+        // request's body is never read at all.
+        if (!queue_->try_reserve()) return shed(connection);
+        connection.holds_place = true;
+        if (connection.body_framing == BodyFraming::none) return hand_over(connection);
+
+        if (connection.body_framing == BodyFraming::length) {
+            connection.body.reserve(static_cast<std::size_t>(std::min(connection.body_left, BODY_RESERVE_LIMIT)));
+        }
+        enter(connection, Phase::body);
+        // The sender learns only now, once a place is held, that its body
+        // is wanted; a shed request is refused before it is sent.
+        if (expects_continue) return write(connection, std::string(CONTINUE), Phase::body);
+        return Next::step;
+    }
+
+    Next read_body(Connection& connection, int& reads) {
+        if (connection.body_framing == BodyFraming::chunked) {
+            std::size_t consumed = 0;
+            const auto progress = connection.chunked.feed(connection.input, connection.body, consumed);
+            connection.input.erase(0, consumed);
+            if (progress == ChunkedBody::Progress::bad) return refuse(connection);
+            if (progress == ChunkedBody::Progress::done) return hand_over(connection);
+            return receive(connection, reads);
+        }
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(connection.body_left, connection.input.size()));
+        connection.body.append(connection.input, 0, take);
+        connection.input.erase(0, take);
+        connection.body_left -= take;
+        if (connection.body_left == 0) return hand_over(connection);
+        return receive(connection, reads);
+    }
+
+    // More bytes for a request that is not complete yet. A connection that
+    // closes or fails now leaves nobody waiting for an answer, and half a
+    // webhook must not reach a game.
+    Next receive(Connection& connection, int& reads) {
+        if (reads == READS_PER_TURN) return wait_for(connection, Interest::read);
+        ++reads;
+        const long got = receive_now(connection.socket, buffer_.data(), buffer_.size());
+        if (got > 0) {
+            connection.input.append(buffer_.data(), static_cast<std::size_t>(got));
+            return Next::step;
+        }
+        if (got == NOTHING_YET) return wait_for(connection, Interest::read);
+        close_connection(connection);
+        return Next::done;
+    }
+
+    Next hand_over(Connection& connection) {
+        IncomingRequest request{std::move(connection.method), std::move(connection.target), std::move(connection.host),
+                                std::move(connection.body),
+                                Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); })};
+        connection.holds_place = false;
+        connection.phase = Phase::with_worker;
+        ++connection.handovers;
+        queue_->push_reserved(std::move(request));
+        return Next::done;
+    }
+
+    // On the worker's thread. The worker sends its answer itself: the
+    // server thread is spared the work, and only the connection goes back.
+    void answer_from_worker(Connection& connection, const Answer& answer) {
+        const NativeSocket socket = connection.socket;
+        bool sent = false;
+        try {
+            sent = send_within(socket, answer_bytes(answer, connection.framing), timeouts_.write);
+        } catch (const std::exception&) {
+            // No memory for the answer: the connection goes, it must not be lost.
+        }
+        Interest interest = Interest::read;
+        if (!sent) {
+            // An answer that cannot be delivered is dropped with its connection.
+            connection.after_worker = Phase::closing;
+            connection.deadline = Clock::now();
+            interest = Interest::write;
+        } else if (connection.framing.keep_alive) {
+            connection.after_worker = Phase::head;
+            connection.deadline = Clock::now() + timeouts_.idle;
+            // Pipelined requests already read wait for no more input; a
+            // connection that can take bytes is reported at once.
+            if (!connection.input.empty()) interest = Interest::write;
+        } else {
+            shutdown_sending(socket);
+            connection.after_worker = Phase::linger;
+            connection.deadline = Clock::now() + timeouts_.linger;
+        }
+        events_.arm(socket, &connection, interest);
+        connection.handbacks.fetch_add(1, std::memory_order_release);
+    }
+
+    // Answers from the server thread itself: shed and unreadable requests,
+    // and the interim "100 Continue".
+    Next write(Connection& connection, std::string bytes, Phase after) {
+        connection.output = std::move(bytes);
+        connection.output_sent = 0;
+        connection.after_output = after;
+        enter(connection, Phase::writing);
+        return Next::step;
+    }
+
+    Next flush(Connection& connection) {
+        while (connection.output_sent < connection.output.size()) {
+            const long sent = send_now(connection.socket, std::string_view(connection.output).substr(connection.output_sent));
+            if (sent < 0) {
+                close_connection(connection);
+                return Next::done;
+            }
+            if (sent == 0) return wait_for(connection, Interest::write);
+            connection.output_sent += static_cast<std::size_t>(sent);
+        }
+        connection.output.clear();
+        enter(connection, connection.after_output);
+        return Next::step;
+    }
+
+    Next shed(Connection& connection) {
+        if (auto line = shed_.record()) log_(*line);
+        // The unread body would be taken for the next request: a shed
+        // request with a body ends its connection.
+        connection.framing.keep_alive = connection.framing.keep_alive && connection.body_framing == BodyFraming::none;
+        return write(connection, answer_bytes(text_answer(503, "overloaded"), connection.framing),
+                     connection.framing.keep_alive ? Phase::head : Phase::linger);
+    }
+
+    Next refuse(Connection& connection) {
+        give_back_place(connection);
+        connection.framing = Framing{11, false, false};
+        // Whatever else it sent is not read as requests.
+        connection.input.clear();
+        return write(connection, answer_bytes(text_answer(400, "bad request"), connection.framing), Phase::linger);
+    }
+
+    // Closing with unread input makes the system send a reset, which can
+    // destroy the answer just written; so the connection is half-closed
+    // and drained first, for a short while.
+    Next drain(Connection& connection, int& reads) {
+        for (;;) {
+            if (reads == READS_PER_TURN) return wait_for(connection, Interest::read);
+            ++reads;
+            const long got = receive_now(connection.socket, buffer_.data(), buffer_.size());
+            if (got > 0) continue;
+            if (got == NOTHING_YET) return wait_for(connection, Interest::read);
+            close_connection(connection);
+            return Next::done;
+        }
+    }
+
+    void enter(Connection& connection, Phase phase) {
+        connection.phase = phase;
+        const auto now = Clock::now();
+        switch (phase) {
+            case Phase::head:
+                connection.deadline = now + timeouts_.idle;
+                break;
+            case Phase::body:
+                connection.deadline = now + timeouts_.body;
+                break;
+            case Phase::writing:
+                connection.deadline = now + timeouts_.write;
+                break;
+            case Phase::linger:
+                shutdown_sending(connection.socket);
+                connection.deadline = now + timeouts_.linger;
+                break;
+            case Phase::with_worker:
+            case Phase::closing:
+                break;
+        }
+    }
+
+    Next wait_for(Connection& connection, Interest interest) {
+        events_.arm(connection.socket, &connection, interest);
+        return Next::wait;
+    }
+
+    // However a connection ends, a queue place it still holds is given
+    // back, or the queue would shrink for the rest of the run.
+    void give_back_place(Connection& connection) {
+        if (!connection.holds_place) return;
+        connection.holds_place = false;
+        queue_->cancel_reservation();
+    }
+
+    void close_connection(Connection& connection) {
+        give_back_place(connection);
+        events_.remove(connection.socket);
+        close_socket(connection.socket);
+        connection.phase = Phase::closing;
+        const auto found = connections_.find(&connection);
+        auto owned = std::move(found->second);
+        connections_.erase(found);
+        // A worker that has just handed it back may still be counting the
+        // hand-back; it is freed once the count is in.
+        if (!owned->worker_done()) graveyard_.push_back(std::move(owned));
+    }
+
+    // Ends connections past their deadline, which no socket report would
+    // ever end: a sender that went quiet mid-request, or an idle keep-alive.
+    void sweep(Clock::time_point now) {
+        for (const auto& [key, owned] : connections_) {
+            Connection& connection = *owned;
+            if (connection.phase == Phase::with_worker) {
+                if (!connection.worker_done()) continue;
+                connection.phase = connection.after_worker;
+            }
+            if (now >= connection.deadline) expired_.push_back(&connection);
+        }
+        for (Connection* connection : expired_) close_connection(*connection);
+        expired_.clear();
+        std::erase_if(graveyard_, [](const std::unique_ptr<Connection>& connection) { return connection->worker_done(); });
+    }
+
+    const NativeSocket listener_;
+    const std::shared_ptr<IntakeQueue> queue_;
+    const LogLine log_;
+    const HttpTimeouts timeouts_;
+    const std::chrono::milliseconds tick_;
+    SocketEvents events_;
+    ShedCounter shed_;
+    std::vector<char> buffer_;
+    std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
+    std::vector<Connection*> expired_;
+    std::vector<std::unique_ptr<Connection>> graveyard_;
+    bool listener_paused_ = false;
+    Clock::time_point accept_again_{};
+};
 
 }  // namespace
 
 void run_server(RelayContext context, ServerSettings settings) {
-    asio::io_context io(1);
-    beast::error_code ec;
-    auto acceptor = bind_acceptor(io, settings.port, ec);
-    if (!acceptor) {
-        settings.log("[webhook-router] failed to bind port " + std::to_string(settings.port) + ": " + ec.message());
+    std::string error;
+    const NativeSocket listener = listen_loopback(settings.port, error);
+    if (listener == NO_SOCKET) {
+        settings.log("[webhook-router] failed to bind port " + std::to_string(settings.port) + ": " + error);
         return;
     }
-    const std::uint16_t bound = acceptor->local_endpoint().port();
+    const std::uint16_t bound = bound_port(listener);
     settings.log("[webhook-router] listening on http://127.0.0.1:" + std::to_string(bound));
 
     context.port = bound;
-    Intake intake{std::make_shared<IntakeQueue>(REQUEST_QUEUE_CAPACITY), ShedCounter{}, settings.log};
+    auto queue = std::make_shared<IntakeQueue>(REQUEST_QUEUE_CAPACITY);
+    Server server(listener, queue, settings.log, settings.timeouts);
+    if (!server.ready()) {
+        close_socket(listener);
+        return;
+    }
     try {
-        start_workers(intake.queue, std::make_shared<const RelayContext>(std::move(context)));
+        start_workers(queue, std::make_shared<const RelayContext>(std::move(context)));
     } catch (const std::system_error&) {
-        intake.queue->close();
+        queue->close();
+        close_socket(listener);
         return;
     }
     if (settings.on_listening) settings.on_listening(bound);
-
-    Listener listener(io, std::move(*acceptor), intake);
-    listener.accept();
-    for (;;) {
-        try {
-            io.run();
-            break;
-        } catch (const std::exception&) {
-            // Only the connection whose handler threw is lost (its last
-            // reference went with the handler); everyone else is served on.
-        }
-    }
-    intake.queue->close();
+    server.run();
 }
 
 }  // namespace webhook_relay

@@ -1,10 +1,11 @@
 #pragma once
 // The relay's server thread: binds the listening socket, starts the workers
-// and turns incoming HTTP requests into queued requests. The only place
-// that knows about sockets.
+// and turns incoming HTTP requests into queued requests. It reads and
+// writes only what the sockets have ready and never waits for a worker.
 #include <cstdint>
 #include <functional>
 
+#include "http_timeouts.hpp"
 #include "log_line.hpp"
 #include "relay_context.hpp"
 
@@ -15,6 +16,7 @@ struct ServerSettings {
     LogLine log;
     // Told the bound port once listening (tests ask for port 0).
     std::function<void(std::uint16_t)> on_listening;
+    HttpTimeouts timeouts;
 };
 
 // Runs on the server thread for the life of the process; returns only when

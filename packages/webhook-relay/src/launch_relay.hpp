@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "clock.hpp"
+#include "http_timeouts.hpp"
 #include "log_line.hpp"
 #include "relay_context.hpp"
 #include "webhook_relay/relay.hpp"
@@ -18,6 +19,7 @@ struct RelayConfig {
     std::function<void(std::uint16_t)> on_listening;
     // Empty: deliver through a real forwarding client.
     Deliver deliver;
+    HttpTimeouts timeouts;
 };
 
 RelayHandle launch_relay(RelayConfig config);

@@ -34,7 +34,7 @@ RelayHandle launch_relay(RelayConfig config) {
         };
     }
     RelayContext context{registry, std::move(deliver), config.port};
-    ServerSettings settings{config.port, std::move(config.log), std::move(config.on_listening)};
+    ServerSettings settings{config.port, std::move(config.log), std::move(config.on_listening), config.timeouts};
     std::thread([context = std::move(context), settings = std::move(settings)]() mutable {
         run_server(std::move(context), std::move(settings));
     }).detach();

@@ -7,16 +7,18 @@
 // is held and the request joins the line once it is complete.
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace webhook_relay {
 
 template <typename T>
 class RequestQueue {
 public:
-    explicit RequestQueue(std::size_t capacity) : capacity_(capacity) {}
+    // Every place exists from the start, so joining the line never
+    // allocates and cannot fail once a place is reserved.
+    explicit RequestQueue(std::size_t capacity) : capacity_(capacity), items_(capacity) {}
 
     // Never waits: false means every place is taken.
     bool try_reserve() {
@@ -32,10 +34,11 @@ public:
         --held_;
     }
 
-    void push_reserved(T item) {
+    void push_reserved(T item) noexcept {
         {
             std::lock_guard guard(lock_);
-            items_.push_back(std::move(item));
+            items_[(first_ + count_) % capacity_].emplace(std::move(item));
+            ++count_;
         }
         ready_.notify_one();
     }
@@ -46,10 +49,12 @@ public:
     std::optional<T> pop() {
         std::lock_guard consumer(consumer_lock_);
         std::unique_lock guard(lock_);
-        ready_.wait(guard, [this] { return !items_.empty() || closed_; });
-        if (items_.empty()) return std::nullopt;
-        T item = std::move(items_.front());
-        items_.pop_front();
+        ready_.wait(guard, [this] { return count_ > 0 || closed_; });
+        if (count_ == 0) return std::nullopt;
+        std::optional<T> item = std::move(items_[first_]);
+        items_[first_].reset();
+        first_ = (first_ + 1) % capacity_;
+        --count_;
         --held_;
         return item;
     }
@@ -67,7 +72,10 @@ private:
     std::mutex consumer_lock_;
     std::mutex lock_;
     std::condition_variable ready_;
-    std::deque<T> items_;
+    // A ring: `count_` waiting requests from `first_` on.
+    std::vector<std::optional<T>> items_;
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
     std::size_t held_ = 0;
     bool closed_ = false;
 };

@@ -1,7 +1,10 @@
 #include "socket_io.hpp"
 
+#include <system_error>
+
 #ifdef _WIN32
 #include <winsock2.h>
+#include <windows.h>
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,8 +38,8 @@ int poll_one(Socket s, short events, int ms, short& revents) {
     return ready;
 }
 
-// Winsock must be started before the first socket; Asio does it too, but
-// the forwarding client may be used before any Asio object exists.
+// Winsock must be started before the first socket, whichever side of the
+// relay opens it.
 struct WinsockStartup {
     WinsockStartup() {
         WSADATA data;
@@ -67,6 +70,34 @@ bool wait_connected(Socket s, int ms) {
 }
 
 void close_native(Socket s) { ::closesocket(s); }
+
+bool valid(Socket s) { return s != INVALID_SOCKET; }
+
+// Windows' SO_REUSEADDR would let this bind a port another program listens
+// on and share its connections; exclusive use refuses the port as Linux does.
+void claim_address(Socket s) {
+    const BOOL exclusive = TRUE;
+    ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+}
+
+bool nobody_waiting(int error) { return error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAEINTR; }
+
+Socket accept_native(Socket listener) {
+    const Socket s = ::accept(listener, nullptr, nullptr);
+    if (s == INVALID_SOCKET) return s;
+    // Not inherited by programs the launcher starts.
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    u_long non_blocking = 1;
+    ioctlsocket(s, FIONBIO, &non_blocking);
+    return s;
+}
+
+void no_delay(Socket s) {
+    const char on = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void shutdown_native(Socket s) { ::shutdown(s, SD_SEND); }
 #else
 using Socket = int;
 constexpr short READABLE = POLLIN;
@@ -97,6 +128,27 @@ bool wait_connected(Socket s, int ms) {
 }
 
 void close_native(Socket s) { ::close(s); }
+
+bool valid(Socket s) { return s >= 0; }
+
+// A restarted launcher may bind again while old connections linger in TIME_WAIT.
+void claim_address(Socket s) {
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+}
+
+bool nobody_waiting(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED || error == EINTR || error == EPROTO;
+}
+
+Socket accept_native(Socket listener) { return ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }
+
+void no_delay(Socket s) {
+    const int on = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void shutdown_native(Socket s) { ::shutdown(s, SHUT_WR); }
 #endif
 
 Socket native(NativeSocket socket) { return static_cast<Socket>(socket); }
@@ -155,14 +207,8 @@ long receive_until(NativeSocket socket, char* buffer, std::size_t size, Deadline
 
 NativeSocket connect_loopback(std::uint16_t port, Deadline deadline) {
     const Socket s = open_stream_socket();
-#ifdef _WIN32
-    if (s == INVALID_SOCKET) return NO_SOCKET;
-    const char no_delay = 1;
-#else
-    if (s < 0) return NO_SOCKET;
-    const int no_delay = 1;
-#endif
-    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
+    if (!valid(s)) return NO_SOCKET;
+    no_delay(s);
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -195,5 +241,68 @@ bool is_unusable(NativeSocket socket) {
 }
 
 void close_socket(NativeSocket socket) { close_native(native(socket)); }
+
+NativeSocket listen_loopback(std::uint16_t port, std::string& error) {
+    const Socket s = open_stream_socket();
+    if (!valid(s)) {
+        error = std::system_category().message(last_error());
+        return NO_SOCKET;
+    }
+    claim_address(s);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(s, SOMAXCONN) != 0) {
+        error = std::system_category().message(last_error());
+        close_native(s);
+        return NO_SOCKET;
+    }
+    return s;
+}
+
+std::uint16_t bound_port(NativeSocket listener) {
+    sockaddr_in address{};
+#ifdef _WIN32
+    int length = sizeof address;
+#else
+    socklen_t length = sizeof address;
+#endif
+    if (::getsockname(native(listener), reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    return ntohs(address.sin_port);
+}
+
+NativeSocket accept_connection(NativeSocket listener, bool& failed) {
+    const Socket s = accept_native(native(listener));
+    if (!valid(s)) {
+        failed = !nobody_waiting(last_error());
+        return NO_SOCKET;
+    }
+    failed = false;
+    no_delay(s);
+    return s;
+}
+
+long receive_now(NativeSocket socket, char* buffer, std::size_t size) {
+    for (;;) {
+        const long got = receive_some(native(socket), buffer, size, 0);
+        if (got >= 0) return got;
+        const int error = last_error();
+        if (interrupted(error)) continue;
+        return would_block(error) ? NOTHING_YET : RECEIVE_FAILED;
+    }
+}
+
+long send_now(NativeSocket socket, std::string_view bytes) {
+    for (;;) {
+        const long sent = send_some(native(socket), bytes.data(), bytes.size());
+        if (sent >= 0) return sent;
+        const int error = last_error();
+        if (interrupted(error)) continue;
+        return would_block(error) ? 0 : -1;
+    }
+}
+
+void shutdown_sending(NativeSocket socket) { shutdown_native(native(socket)); }
 
 }  // namespace webhook_relay

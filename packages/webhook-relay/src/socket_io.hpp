@@ -1,11 +1,11 @@
 #pragma once
-// The socket work a relay worker does itself, each step bounded by a
-// deadline: answering a sender on a connection the worker owns for the
-// moment, and delivering to a game on 127.0.0.1. Sockets stay non-blocking;
-// waiting is done with poll, so no step can outlast its deadline.
+// The relay's sockets, POSIX or Winsock. Sockets stay non-blocking: the
+// server thread only ever takes what is there, and a worker, which may wait,
+// does so with poll against a deadline, so no step can outlast its limit.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace webhook_relay {
@@ -32,5 +32,28 @@ NativeSocket connect_loopback(std::uint16_t port, Deadline deadline);
 bool is_unusable(NativeSocket socket);
 
 void close_socket(NativeSocket socket);
+
+// Listening on 127.0.0.1:`port` (0: any free port), not shared with any
+// other program; NO_SOCKET with the system's reason in `error` otherwise.
+NativeSocket listen_loopback(std::uint16_t port, std::string& error);
+std::uint16_t bound_port(NativeSocket listener);
+
+// The next waiting connection, non-blocking and with Nagle's delay off, or
+// NO_SOCKET: `failed` tells a lasting failure (out of descriptors) from
+// nobody waiting.
+NativeSocket accept_connection(NativeSocket listener, bool& failed);
+
+// Without waiting: the number of bytes read, 0 when the peer closed,
+// NOTHING_YET, or RECEIVE_FAILED.
+inline constexpr long NOTHING_YET = -1;
+inline constexpr long RECEIVE_FAILED = -2;
+long receive_now(NativeSocket socket, char* buffer, std::size_t size);
+
+// Without waiting: how many bytes the system took (0 when none fit now),
+// or -1 when the connection failed.
+long send_now(NativeSocket socket, std::string_view bytes);
+
+// Ends our side of the conversation while still reading the peer's.
+void shutdown_sending(NativeSocket socket);
 
 }  // namespace webhook_relay

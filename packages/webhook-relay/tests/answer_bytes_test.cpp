@@ -30,6 +30,11 @@ TEST(AnswerBytes, StatusHeadersAndBodyAsTheRequestsFramingNeeds) {
          "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 9\r\n\r\n"},
         {"discarded", webhook_relay::discarded_answer(), {11, true, false},
          "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"},
+        {"refused", webhook_relay::text_answer(403, "forbidden"), {11, true, false},
+         "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 9\r\n\r\nforbidden"},
+        {"game unreachable", webhook_relay::text_answer(502, "game not reachable"), {11, true, false},
+         "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 18\r\n\r\n"
+         "game not reachable"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -174,6 +174,40 @@ TEST(Server, SenderThatLeavesMidBodyChangesNothing) {
     EXPECT_THAT(relay.handle.registered_slugs(), IsEmpty());
 }
 
+TEST(Server, SendersThatStallAreCutOffAtTheirTimeouts) {
+    webhook_relay::RelayConfig config;
+    config.timeouts = {.idle = 300ms, .body = 300ms, .write = 300ms, .linger = 300ms};
+    const auto relay = start_test_relay(std::move(config));
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool answered;
+    };
+    const Row rows[] = {
+        {"nothing sent", "", false},
+        {"head never finished", "GET /games HTTP/1.1\r\nHo", false},
+        {"body never finished", "POST /register HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"slug\":\"keyjam\"", false},
+        {"idle after an answer", request("GET", "/games"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProbeConnection connection(relay.port);
+        ASSERT_TRUE(connection.send(row.bytes));
+        if (row.answered) {
+            const auto answer = connection.read_answer();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, 200);
+        }
+        // The probe gives up after ten seconds; the relay's own limits
+        // are far shorter here.
+        EXPECT_TRUE(connection.peer_closed());
+    }
+    EXPECT_THAT(relay.handle.registered_slugs(), IsEmpty());
+    const auto answer = round_trip(relay.port, request("GET", "/games"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+}
+
 TEST(Server, ForeignHostHeaderIsRefused) {
     const auto relay = start_test_relay();
     const std::string port = std::to_string(relay.port);

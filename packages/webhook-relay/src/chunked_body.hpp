@@ -1,0 +1,28 @@
+#pragma once
+// A chunked request body, decoded as its bytes arrive in any pieces.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace webhook_relay {
+
+class ChunkedBody {
+public:
+    enum class Progress { more, done, bad };
+
+    // Decodes from the front of `input`, appending chunk data to `body`;
+    // `consumed` tells how many bytes of `input` were used. Bytes left
+    // unconsumed are an incomplete line the next call will see again (with
+    // more after it). After `done`, bytes past the body (a pipelined
+    // request) are left unconsumed. Throws only what appending to `body` throws.
+    Progress feed(std::string_view input, std::string& body, std::size_t& consumed);
+
+private:
+    enum class Step { size_line, data, data_end, trailer };
+    Step step_ = Step::size_line;
+    std::uint64_t left_ = 0;
+    std::size_t trailer_bytes_ = 0;
+};
+
+}  // namespace webhook_relay
