@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "header_text.hpp"
+
 namespace webhook_relay {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_tchar(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c)) return true;
@@ -24,30 +24,6 @@ bool is_visible(char c) {
 }
 
 bool is_field_byte(char c) { return c == ' ' || c == '\t' || is_visible(c); }
-
-// ASCII only, so the locale cannot make two different names equal.
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_letters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-// Whether a comma-separated header value lists `token`.
-bool lists(std::string_view value, std::string_view token) {
-    while (true) {
-        const auto comma = value.find(',');
-        if (same_letters(trimmed(value.substr(0, comma)), token)) return true;
-        if (comma == std::string_view::npos) return false;
-        value.remove_prefix(comma + 1);
-    }
-}
 
 std::optional<std::uint64_t> decimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
