@@ -2,7 +2,7 @@
 // starts from there, shows the interface it carries, and knows its version.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,13 +13,13 @@ const deb = readdirSync(join(build, 'packages')).find((name) => /^zandori_.+_amd
 const prefix = mkdtempSync(join(tmpdir(), 'zandori-deb-'));
 execFileSync('dpkg-deb', ['-x', join(build, 'packages', deb), prefix]);
 process.env.ZANDORI_LAUNCHER = join(prefix, 'usr/bin/zandori');
-const { startLauncher, until } = await import('./webdriver.mjs');
+const { removeTree, startLauncher, until } = await import('./webdriver.mjs');
 
 let launcher;
 
 after(async () => {
   await launcher?.stop();
-  rmSync(prefix, { recursive: true, force: true });
+  removeTree(prefix);
 });
 
 test('the launcher unpacked from the .deb starts and shows its interface', async () => {

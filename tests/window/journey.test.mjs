@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -24,7 +24,7 @@ const home = mkdtempSync(join(tmpdir(), 'zandori-journey-'));
 process.env.ZANDORI_INSTALL_ROOT = join(home, 'root');
 process.env.ZANDORI_BIN_DIR = join(home, 'bin');
 process.env.ZANDORI_LAUNCHER = join(home, 'bin/zandori');
-const { processesUnder, startLauncher, until } = await import('./webdriver.mjs');
+const { processesUnder, removeTree, startLauncher, until } = await import('./webdriver.mjs');
 const { startBackendHost } = await import('./backend_host.mjs');
 const { clickButton, fillField, loginDialog } = await import('./login_dialog.mjs');
 const { closeGuardDialog, pressDialogButton, pressSoon } = await import('./close_guard.mjs');
@@ -95,7 +95,7 @@ after(async () => {
   killAll(join(home, 'root/'));
   host?.stop();
   packageServer?.close();
-  rmSync(home, { recursive: true, force: true });
+  removeTree(home);
 });
 
 const run = (body, args) => launcher.run(body, args);

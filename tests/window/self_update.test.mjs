@@ -5,13 +5,13 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startBackendHost } from './backend_host.mjs';
-import { repoRoot, startLauncher, until } from './webdriver.mjs';
+import { removeTree, repoRoot, startLauncher, until } from './webdriver.mjs';
 
 // The interface and the self-updater are built against the host's default addresses.
 const site = 'http://127.0.0.1:3211';
@@ -55,7 +55,7 @@ before(async () => {
 after(async () => {
   await launcher?.stop();
   host?.stop();
-  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+  if (dataDir) removeTree(dataDir);
 });
 
 const run = (body, args) => launcher.run(body, args);

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, test } from 'node:test';
@@ -22,7 +22,7 @@ process.env.ZANDORI_INSTALL_ROOT = join(home, 'root');
 process.env.ZANDORI_BIN_DIR = join(home, 'bin');
 process.env.ZANDORI_E2E_REPORT = report;
 process.env.ZANDORI_LAUNCHER = join(home, 'bin/zandori');
-const { artifactsDir, repoRoot, startLauncher, until } = await import('./webdriver.mjs');
+const { artifactsDir, removeTree, repoRoot, startLauncher, until } = await import('./webdriver.mjs');
 const { startBackendHost } = await import('./backend_host.mjs');
 
 let host;
@@ -31,7 +31,7 @@ let launcher;
 after(async () => {
   await launcher?.stop();
   host?.stop();
-  rmSync(home, { recursive: true, force: true });
+  removeTree(home);
 });
 
 

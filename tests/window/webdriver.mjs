@@ -2,7 +2,7 @@
 // window. Each session gets its own data folders, so tests never touch the
 // user's installs.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -34,6 +34,13 @@ async function waitForDriver(base) {
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error('WebKitWebDriver did not start');
+}
+
+// Removes a test's folders. The launcher's web processes may still be
+// flushing into its data folder for a moment after the session ends, so a
+// folder that fills again while it is being emptied is tried once more.
+export function removeTree(path) {
+  rmSync(path, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 /** `dataHome`: start again on the data folders of an earlier session; by default new ones. */
