@@ -12,24 +12,11 @@ duration=${DURATION:-4s}
 rounds=${ROUNDS:-2}
 game_port=${GAME_PORT:-19201}
 nginx_port=${NGINX_PORT:-19202}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-gcc -O2 -o "$work/game_server" "$here/game_server.c"
-mkdir -p "$work/body" "$work/proxy" "$work/fastcgi" "$work/uwsgi" "$work/scgi"
-sed -e "s|@WORK@|$work|g" -e "s|@GAME_PORT@|$game_port|g" -e "s|@NGINX_PORT@|$nginx_port|g" \
-  "$here/nginx.conf.in" > "$work/nginx.conf"
-ulimit -n 20000
-"$work/game_server" "$game_port" & pids+=($!)
-nginx -c "$work/nginx.conf" -p "$work" & nginx_master=$!; pids+=($nginx_master)
+. "$here/servers.sh"
+start_game_and_nginx
 sleep 0.5
 # nginx's one worker process does the serving; the relays serve themselves.
-names=(nginx) ports=("$nginx_port") servers=("$(pgrep -P "$nginx_master")")
+names=(nginx) ports=("$nginx_port") servers=("$(pgrep -P "$nginx_pid")")
 port=$((nginx_port + 1))
 for binary in "$@"; do
   "$binary" --port "$port" 2>/dev/null & pids+=($!)

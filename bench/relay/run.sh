@@ -16,28 +16,13 @@ rounds=${ROUNDS:-3}
 game_port=${GAME_PORT:-19101}
 nginx_port=${NGINX_PORT:-19102}
 relay_port=${RELAY_PORT:-19103}
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/servers.sh"
 
 if [ ! -x "$build/webhook-relay" ]; then
   cmake -S "$root/packages/webhook-relay" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   ninja -C "$build" -j2 webhook-relay >/dev/null
 fi
-gcc -O2 -o "$work/game_server" "$here/game_server.c"
-mkdir -p "$work/body" "$work/proxy" "$work/fastcgi" "$work/uwsgi" "$work/scgi"
-sed -e "s|@WORK@|$work|g" -e "s|@GAME_PORT@|$game_port|g" -e "s|@NGINX_PORT@|$nginx_port|g" \
-  "$here/nginx.conf.in" > "$work/nginx.conf"
-
-ulimit -n 20000
-"$work/game_server" "$game_port" & pids+=($!)
-nginx -c "$work/nginx.conf" -p "$work" & pids+=($!)
+start_game_and_nginx
 "$build/webhook-relay" --port "$relay_port" 2>"$work/relay.log" & relay_pid=$!; pids+=($relay_pid)
 sleep 1
 
