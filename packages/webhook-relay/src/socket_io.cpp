@@ -178,30 +178,23 @@ bool send_within(NativeSocket socket, std::string_view bytes, std::chrono::milli
 }
 
 bool send_until(NativeSocket socket, std::string_view bytes, Deadline deadline) {
-    const Socket s = native(socket);
     while (!bytes.empty()) {
-        const long sent = send_some(s, bytes.data(), bytes.size());
-        if (sent > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-            continue;
-        }
-        const int error = last_error();
-        if (sent < 0 && interrupted(error)) continue;
-        if (sent == 0 || !would_block(error) || !wait_for(s, WRITABLE, deadline)) return false;
+        const long sent = send_now(socket, bytes);
+        if (sent < 0) return false;
+        if (sent == 0 && !wait_for(native(socket), WRITABLE, deadline)) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
     return true;
 }
 
 long receive_until(NativeSocket socket, char* buffer, std::size_t size, Deadline deadline) {
-    const Socket s = native(socket);
     for (;;) {
         // Waiting first spares a read that could only come back empty: the
         // caller has just asked and the answer takes a moment.
-        if (!wait_for(s, READABLE, deadline)) return -1;
-        const long got = receive_some(s, buffer, size, 0);
-        if (got >= 0) return got;
-        const int error = last_error();
-        if (!interrupted(error) && !would_block(error)) return -1;
+        if (!wait_for(native(socket), READABLE, deadline)) return -1;
+        const long got = receive_now(socket, buffer, size);
+        if (got == RECEIVE_FAILED) return -1;
+        if (got != NOTHING_YET) return got;
     }
 }
 
