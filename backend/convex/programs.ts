@@ -1,5 +1,5 @@
 import { v } from "convex/values";
-import { internalMutation, type QueryCtx } from "./_generated/server";
+import { internalMutation, type MutationCtx, type QueryCtx } from "./_generated/server";
 import { programKind, programStatus } from "./schema";
 
 const CATALOGUE = [
@@ -41,18 +41,13 @@ export const upsert = internalMutation({
 });
 
 /** Idempotent: brings the six catalogue programs to their current status. */
-export const seedCatalogue = internalMutation({
-  args: {},
-  returns: v.null(),
-  handler: async (ctx) => {
-    for (const program of CATALOGUE) {
-      const existing = await programBySlug(ctx, program.slug);
-      if (existing === null) {
-        await ctx.db.insert("programs", { ...program });
-      } else {
-        await ctx.db.patch(existing._id, { ...program });
-      }
+export async function seedCatalogue(ctx: MutationCtx) {
+  for (const program of CATALOGUE) {
+    const existing = await programBySlug(ctx, program.slug);
+    if (existing === null) {
+      await ctx.db.insert("programs", { ...program });
+    } else {
+      await ctx.db.patch(existing._id, { ...program });
     }
-    return null;
-  },
-});
+  }
+}

@@ -4,6 +4,7 @@ import { v } from "convex/values";
 export const programKind = v.union(v.literal("tool"), v.literal("game"));
 export const programStatus = v.union(v.literal("live"), v.literal("soon"));
 export const launcherChannel = v.union(v.literal("stable"), v.literal("dev"));
+export const telemetrySeverity = v.union(v.literal("warning"), v.literal("error"));
 export const platformPackage = v.object({ url: v.string(), signature: v.string() });
 
 export default defineSchema({
@@ -39,7 +40,7 @@ export default defineSchema({
 
   telemetryEvents: defineTable({
     userSubject: v.string(),
-    severity: v.string(),
+    severity: telemetrySeverity,
     area: v.string(),
     code: v.string(),
     message: v.string(),
@@ -60,7 +61,11 @@ export default defineSchema({
   emailOutbox: defineTable({
     to: v.string(),
     subject: v.string(),
+    text: v.string(),
     url: v.string(),
-    delivered: v.boolean(),
-  }).index("by_delivered", ["delivered"]),
+    status: v.union(v.literal("queued"), v.literal("sent"), v.literal("failed")),
+    attempts: v.number(),
+    providerId: v.optional(v.string()),
+    lastError: v.optional(v.string()),
+  }).index("by_status", ["status"]),
 });

@@ -1,11 +1,13 @@
+import { MINUTE, RateLimiter } from "@convex-dev/rate-limiter";
 import { v } from "convex/values";
 import { ConvexError } from "convex/values";
+import { components } from "./_generated/api";
 import { mutation } from "./_generated/server";
+import { telemetrySeverity } from "./schema";
 
 // The interface already cuts message and context to these lengths; anything
 // longer did not come from it.
 export const FIELD_LIMITS = {
-  severity: 32,
   area: 64,
   code: 128,
   message: 600,
@@ -15,9 +17,19 @@ export const FIELD_LIMITS = {
   context: 2000,
 } as const;
 
+/**
+ * The interface's reporter sends at most 20 events in any minute; a client
+ * sending more is not the interface, and is cut off per account.
+ */
+export const EVENTS_PER_MINUTE = 30;
+
+const rateLimiter = new RateLimiter(components.rateLimiter, {
+  telemetryEvent: { kind: "token bucket", rate: EVENTS_PER_MINUTE, period: MINUTE, capacity: EVENTS_PER_MINUTE },
+});
+
 export const recordEvent = mutation({
   args: {
-    severity: v.string(),
+    severity: telemetrySeverity,
     area: v.string(),
     code: v.string(),
     message: v.string(),
@@ -33,10 +45,14 @@ export const recordEvent = mutation({
       throw new ConvexError({ code: "UNAUTHENTICATED", message: "Sign in first" });
     }
     for (const [field, limit] of Object.entries(FIELD_LIMITS)) {
-      const value = event[field as keyof typeof event];
+      const value = event[field as keyof typeof FIELD_LIMITS];
       if (value !== undefined && value.length > limit) {
         throw new ConvexError({ code: "FIELD_TOO_LONG", field, limit });
       }
+    }
+    const { ok, retryAfter } = await rateLimiter.limit(ctx, "telemetryEvent", { key: identity.subject });
+    if (!ok) {
+      throw new ConvexError({ code: "RATE_LIMITED", retryAfterMs: Math.ceil(retryAfter) });
     }
     await ctx.db.insert("telemetryEvents", { ...event, userSubject: identity.subject });
     return null;

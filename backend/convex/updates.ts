@@ -16,8 +16,14 @@ export const launcherUpdate = httpAction(async (ctx, request) => {
   if (parts.length !== 2 || parts[0] === "" || parts[1] === "") {
     return new Response("expected /updates/launcher/{target}/{current_version}", { status: 404 });
   }
-  const target = decodeURIComponent(parts[0]);
-  const current = semver.valid(decodeURIComponent(parts[1]));
+  let target: string;
+  let current: string | null;
+  try {
+    target = decodeURIComponent(parts[0]);
+    current = semver.valid(decodeURIComponent(parts[1]));
+  } catch {
+    return new Response("the path is not validly percent-encoded", { status: 400 });
+  }
   if (current === null) {
     return new Response("current_version is not a semantic version", { status: 400 });
   }

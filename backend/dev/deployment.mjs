@@ -1,18 +1,21 @@
 // The deployment as clients see it: functions run one write at a time, and
-// after each write mail goes out, the data is saved and every live query is
-// re-run so that subscribers get the new answers.
+// after each write (also one by a scheduled function) the data is saved and
+// every live query is re-run so that subscribers get the new answers.
 import { Clock } from "./clock.mjs";
 import { Serial } from "./serial.mjs";
 
 export class Deployment {
-  constructor({ runtime, store, outbox, log }) {
+  constructor({ runtime, store, log }) {
     this.runtime = runtime;
     this.store = store;
-    this.outbox = outbox;
     this.log = log;
     this.clock = new Clock();
     this.serial = new Serial();
     this.sessions = new Set();
+    runtime.onScheduledFunctionSettled(() => {
+      this.serial.run(() => this.#publish(this.clock.tick())).catch((error) =>
+        this.log(`publishing after a scheduled function failed: ${error.message}`));
+    });
   }
 
   /**
@@ -65,11 +68,6 @@ export class Deployment {
   }
 
   async #publish(ts) {
-    try {
-      await this.outbox.deliver(this.runtime);
-    } catch (error) {
-      this.log(`mail delivery failed: ${error.message}`);
-    }
     this.store.save(this.runtime.snapshot());
     for (const session of this.sessions) await session.refresh(ts);
   }

@@ -22,12 +22,27 @@ const isSource = (name) => !name.endsWith(".d.ts") && /\.(ts|js|mjs)$/.test(name
 
 export const appModules = () => collect(join(backendDir, "convex"), isSource);
 
-export function betterAuthComponent() {
-  const require = createRequire(import.meta.url);
-  const clientEntry = require.resolve("@convex-dev/better-auth");
+// A component package's functions and schema, as its package ships them.
+function componentOf(packageName, from = import.meta.url) {
+  const require = createRequire(from);
+  const clientEntry = require.resolve(packageName);
   const componentDir = join(dirname(clientEntry), "..", "component");
   return {
+    clientEntry,
     modules: collect(componentDir, (name) => name.endsWith(".js")),
     schemaUrl: pathToFileURL(join(componentDir, "schema.js")).href,
+  };
+}
+
+/**
+ * The components convex/convex.config.ts uses, with the ones they use in
+ * turn, by their mount path ("rateLimiter/batchWorker").
+ */
+export function installedComponents() {
+  const rateLimiter = componentOf("@convex-dev/rate-limiter");
+  return {
+    betterAuth: componentOf("@convex-dev/better-auth"),
+    rateLimiter,
+    "rateLimiter/batchWorker": componentOf("@convex-dev/batch-worker", pathToFileURL(rateLimiter.clientEntry)),
   };
 }

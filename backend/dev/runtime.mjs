@@ -4,7 +4,7 @@
 import { AsyncLocalStorage } from "node:async_hooks";
 import { convexTest } from "convex-test";
 import { makeFunctionReference } from "convex/server";
-import { appModules, betterAuthComponent } from "./modules.mjs";
+import { appModules, installedComponents } from "./modules.mjs";
 
 export class FunctionNotFound extends Error {}
 
@@ -28,11 +28,18 @@ async function captureDeploymentState(t) {
 
 export async function createRuntime() {
   const { default: schema } = await import("../convex/schema.ts");
-  const component = betterAuthComponent();
-  const { default: componentSchema } = await import(component.schemaUrl);
   const t = convexTest(schema, appModules());
-  t.registerComponent("betterAuth", componentSchema, component.modules);
+  for (const [path, component] of Object.entries(installedComponents())) {
+    const { default: componentSchema } = await import(component.schemaUrl);
+    t.registerComponent(path, componentSchema, component.modules);
+  }
   const state = await captureDeploymentState(t);
+  const settledListeners = [];
+  const finish = state.scheduler.finish.bind(state.scheduler);
+  state.scheduler.finish = (promise) => {
+    finish(promise);
+    for (const listener of [...settledListeners]) listener();
+  };
   const loadModule = state.components[""].modules;
 
   async function resolvePublic(udfPath) {
@@ -56,6 +63,11 @@ export async function createRuntime() {
 
   return {
     t,
+    /** Calls back after each scheduled function has run (it ran outside any client request). */
+    onScheduledFunctionSettled(listener) {
+      settledListeners.push(listener);
+      return () => settledListeners.splice(settledListeners.indexOf(listener), 1);
+    },
     /** Runs a public function for a verified identity (or none); kind must match when given. */
     async callPublic(udfPath, args, identity, expectedKind) {
       const kind = await resolvePublic(udfPath);

@@ -1,9 +1,10 @@
-// Secrets are made on first run and kept in the data folder only.
+// Secrets are made on first run and kept in the data folder only. The mail
+// key is the one the local mail provider stand-in accepts.
 import { randomBytes } from "node:crypto";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-const NAMES = ["BETTER_AUTH_SECRET", "LAUNCHER_CHANNEL_SECRET"];
+const NAMES = ["BETTER_AUTH_SECRET", "LAUNCHER_CHANNEL_SECRET", "RESEND_API_KEY"];
 
 export function loadOrCreateSecrets(dataDir) {
   const path = join(dataDir, "secrets.json");

@@ -1,18 +1,11 @@
-// First-run and every-run data: the catalogue, a notice to change, and a
-// release for each package the build produced.
+// Every start: the deployment's own init function (catalogue and first
+// notice, as on a hosted deployment), then a release for each package the
+// build produced.
 import { readPackageList } from "./packages.mjs";
-
-export const WELCOME_NOTICE = {
-  severity: "info",
-  message: "You are on the local Zandori backend. Change this notice through the admin route.",
-};
 
 export async function seed(deployment, { packagesDir, siteUrl, log }) {
   const { runtime } = deployment;
-  await deployment.internal("mutation", "programs:seedCatalogue", {});
-
-  const banner = await runtime.t.run((ctx) => ctx.db.query("statusBanner").first());
-  if (banner === null) await deployment.internal("mutation", "statusBanner:setStatusBanner", WELCOME_NOTICE);
+  await deployment.internal("mutation", "init", {});
 
   const packages = packagesDir ? readPackageList(packagesDir) : [];
   if (packages.length === 0) log(`no packages in ${packagesDir}: programs have no release to install`);

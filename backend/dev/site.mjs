@@ -1,14 +1,11 @@
 // The HTTP-actions address: convex/http.ts routes, plus the local host's own
-// package files, confirmation landing page and admin route.
+// package files, admin route and stand-ins for the website's pages.
 import { handleAdmin } from "./admin.mjs";
 import { BodyTooLarge, readBody, sendText } from "./http-util.mjs";
 import { servePackage } from "./packages.mjs";
+import { websitePage } from "./pages.mjs";
 
 const MAX_BODY_BYTES = 1024 * 1024;
-
-const ACCOUNT_PAGE = `<!doctype html><meta charset="utf-8"><title>Zandori account</title>
-<body style="font-family:sans-serif;max-width:32em;margin:4em auto">
-<h1>Your e-mail is confirmed</h1><p>Go back to the Zandori launcher and log in.</p></body>`;
 
 export function siteHandler({ deployment, packagesDir, log }) {
   return (req, res) => {
@@ -19,6 +16,12 @@ export function siteHandler({ deployment, packagesDir, log }) {
     });
   };
 
+  async function programName(slug) {
+    const program = await deployment.runtime.t.run((ctx) =>
+      ctx.db.query("programs").withIndex("by_slug", (q) => q.eq("slug", slug)).unique());
+    return program?.name ?? null;
+  }
+
   async function handle(req, res) {
     const { pathname } = new URL(req.url, "http://127.0.0.1");
     if (pathname.startsWith("/admin/")) return await handleAdmin(deployment, req, res, pathname);
@@ -26,9 +29,12 @@ export function siteHandler({ deployment, packagesDir, log }) {
       if (packagesDir && servePackage(packagesDir, pathname.slice("/packages/".length), req, res)) return;
       return sendText(res, 404, "no such package");
     }
-    if (pathname === "/account" && req.method === "GET") {
-      res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-      return res.end(ACCOUNT_PAGE);
+    if (req.method === "GET") {
+      const html = await websitePage(pathname, programName);
+      if (html !== null) {
+        res.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Content-Length": Buffer.byteLength(html) });
+        return res.end(html);
+      }
     }
 
     let body;

@@ -8,7 +8,7 @@ import { createCloudServer } from "./cloud.mjs";
 import { Deployment } from "./deployment.mjs";
 import { listen } from "./http-util.mjs";
 import { createVerifier } from "./identity.mjs";
-import { Outbox } from "./outbox.mjs";
+import { startMailProvider } from "./mail-provider.mjs";
 import { createRuntime } from "./runtime.mjs";
 import { loadOrCreateSecrets } from "./secrets.mjs";
 import { seed } from "./seed.mjs";
@@ -38,12 +38,21 @@ export async function startHost(options) {
   const sitePort = await listen(site, options.sitePort ?? DEFAULTS.sitePort);
   const siteUrl = `http://127.0.0.1:${sitePort}`;
 
-  Object.assign(process.env, loadOrCreateSecrets(dataDir), { CONVEX_SITE_URL: siteUrl });
+  const secrets = loadOrCreateSecrets(dataDir);
+  const mail = await startMailProvider({ dataDir, apiKey: secrets.RESEND_API_KEY, log });
+  // The settings a hosted deployment gets with `npx convex env set`; here the
+  // website is the host's own stand-in pages and mail goes to the stand-in.
+  Object.assign(process.env, secrets, {
+    CONVEX_SITE_URL: siteUrl,
+    WEBSITE_URL: siteUrl,
+    MAIL_FROM: "Zandori <account@zandori.localhost>",
+    RESEND_BASE_URL: mail.url,
+  });
   const runtime = await createRuntime();
   const store = new Store(dataDir);
   const saved = store.load();
   if (saved) runtime.restore(saved);
-  const deployment = new Deployment({ runtime, store, outbox: new Outbox(dataDir, log), log });
+  const deployment = new Deployment({ runtime, store, log });
   handleSite = siteHandler({ deployment, packagesDir, log });
 
   await seed(deployment, { packagesDir, siteUrl, log });
@@ -63,13 +72,15 @@ export async function startHost(options) {
     cloudUrl,
     siteUrl,
     dataDir,
+    mail,
+    deployment,
     async close() {
       cloud.closeAll();
       for (const session of deployment.sessions) session.close();
-      await Promise.all([cloud, site].map((server) => new Promise((done) => {
+      await Promise.all([mail.close(), ...[cloud, site].map((server) => new Promise((done) => {
         server.close(() => done());
         server.closeAllConnections?.();
-      })));
+      }))]);
     },
   };
 }

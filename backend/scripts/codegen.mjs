@@ -31,11 +31,15 @@ function modulePaths(dir, prefix = "") {
   return out.sort();
 }
 
-const components = format(
-  "\nexport declare const components: {\n  betterAuth: import(%s).ComponentApi<%s>;\n};\n",
-  JSON.stringify("@convex-dev/better-auth/_generated/component.js"),
-  JSON.stringify("betterAuth"),
-);
+// Each component the app uses (convex/convex.config.ts), by its name there and
+// the package whose generated component API types it.
+const COMPONENTS = [
+  ["betterAuth", "@convex-dev/better-auth"],
+  ["rateLimiter", "@convex-dev/rate-limiter"],
+];
+const components = `\nexport declare const components: {\n${COMPONENTS.map(([name, pkg]) =>
+  format("  %s: import(%s).ComponentApi<%s>;\n", name, JSON.stringify(`${pkg}/_generated/component.js`), JSON.stringify(name)),
+).join("")}};\n`;
 
 // The templates that need a deployment's analysis are replaced by their
 // schema-driven forms, which is what codegen emits for an app with a schema.

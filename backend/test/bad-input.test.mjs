@@ -28,7 +28,7 @@ test("the HTTP function API answers bad calls as a deployment does", async () =>
     { name: "internal function", path: "/api/mutation", body: call("devTesters:setDevTester", { email: "a@b.c", devTester: true }), status: 404, text: /Could not find public function/ },
     { name: "query called as mutation", path: "/api/mutation", body: call("devTesters:amIDevTester", {}), status: 404, text: /not a mutation/ },
     { name: "wrong argument type", path: "/api/query", body: call("toolVersions:getInstallTarget", { slug: 7 }), status: 560, text: /ArgumentValidationError/ },
-    { name: "no identity", path: "/api/mutation", body: call("telemetry:recordEvent", { severity: "e", area: "a", code: "c", message: "m" }), status: 560, text: /UNAUTHENTICATED/ },
+    { name: "no identity", path: "/api/mutation", body: call("telemetry:recordEvent", { severity: "warning", area: "a", code: "c", message: "m" }), status: 560, text: /UNAUTHENTICATED/ },
     { name: "forged token", path: "/api/query", body: call("devTesters:amIDevTester", {}), headers: { authorization: "Bearer e30.e30.AAAA" }, status: 401, text: /Could not verify token/ },
     { name: "admin key", path: "/api/query", body: call("devTesters:amIDevTester", {}), headers: { authorization: "Convex key" }, status: 401, text: /Bearer/ },
     { name: "not JSON", path: "/api/query", body: "{", status: 400, text: /not JSON/ },
@@ -108,7 +108,7 @@ test("malformed sync frames end that connection with a FatalError and nothing el
     assert.equal((await client.query(ref("statusBanner:getStatusBanner"), {})).severity, "info");
     await assert.rejects(client.query(ref("toolVersions:getPublicLatest"), { productSlug: 3 }), /ArgumentValidationError/);
     await assert.rejects(client.mutation(ref("telemetry:recordEvent"),
-      { severity: "e", area: "a", code: "c", message: "m" }), (error) => error.data?.code === "UNAUTHENTICATED");
+      { severity: "warning", area: "a", code: "c", message: "m" }), (error) => error.data?.code === "UNAUTHENTICATED");
   } finally {
     await client.close();
   }
@@ -139,7 +139,7 @@ test("the site port refuses oversized bodies, foreign admin callers and odd pack
 });
 
 test("a sync identity is dropped with an AuthError once its token expires", async () => {
-  const token = await signedInToken(await authClientFor(env.host), env.host, env.dataDir, "expiring@example.com");
+  const token = await signedInToken(await authClientFor(env.host), env, "expiring@example.com");
   const socket = rawSocket();
   await socket.open;
   socket.ws.send(JSON.stringify({ type: "Connect", sessionId: "e", connectionCount: 0, lastCloseReason: null }));

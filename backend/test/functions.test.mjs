@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
 import { before, test } from "node:test";
+import { FIRST_NOTICE } from "../convex/init.ts";
 import { verifyChannelToken } from "../convex/lib/channelToken.ts";
 import { player, seededRuntime, SHA, tester } from "./support.mjs";
 
@@ -104,6 +105,7 @@ test("arguments of the wrong type are refused by the validators", async () => {
     ["devTesters:amIDevTester", { unexpected: true }],
     ["statusBanner:getStatusBanner", { version: 1 }],
     ["telemetry:recordEvent", { severity: "warning", area: "a", code: "c" }],
+    ["telemetry:recordEvent", { severity: "info", area: "update", code: "c", message: "m" }],
     ["telemetry:recordEvent", { severity: "warning", area: "a", code: "c", message: "m", context: { a: 1 } }],
   ];
   for (const [path, args] of rows) {
@@ -118,8 +120,21 @@ test("internal and unknown functions cannot be called by clients", async () => {
   }
 });
 
+test("init seeds the catalogue and a first notice once, however often it runs", async () => {
+  const programs = () => rt.t.run((ctx) => ctx.db.query("programs").collect());
+  assert.deepEqual(await call("statusBanner:getStatusBanner", {}), { ...FIRST_NOTICE, version: 1 });
+  await rt.t.run(async (ctx) => ctx.db.patch(
+    (await ctx.db.query("programs").withIndex("by_slug", (q) => q.eq("slug", "keyjam")).unique())._id, { status: "soon" }));
+  await rt.runInternal("mutation", "statusBanner:clearStatusBanner", {});
+  await rt.runInternal("mutation", "init", {});
+  await rt.runInternal("mutation", "init", {});
+  const slugs = (await programs()).map((p) => p.slug).filter((slug) => slug !== "locked").sort();
+  assert.deepEqual(slugs, ["crowd-quiz", "gearshift", "goo-arena", "heartbar", "keyjam", "sky-quarry"]);
+  assert.equal((await programs()).find((p) => p.slug === "keyjam").status, "live", "the catalogue is brought back");
+  assert.equal(await call("statusBanner:getStatusBanner", {}), null, "a withdrawn notice stays withdrawn");
+});
+
 test("status banner: each change is a new version, clearing withdraws it", async () => {
-  assert.equal(await call("statusBanner:getStatusBanner", {}), null);
   await rt.runInternal("mutation", "statusBanner:setStatusBanner", { severity: "warning", message: "Maintenance" });
   const first = await call("statusBanner:getStatusBanner", {});
   await rt.runInternal("mutation", "statusBanner:setStatusBanner", { severity: "critical", message: "Outage" });
@@ -139,5 +154,63 @@ test("publishing refuses releases the launcher could not install", async () => {
   ];
   for (const [change, error] of rows) {
     await assert.rejects(rt.runInternal("mutation", "toolVersions:publish", { ...base, ...change }), error);
+  }
+});
+
+test("recordEvent is cut per account above what the interface's reporter can send", async () => {
+  const event = { severity: "error", area: "install", code: "install_or_launch_failed", message: "burst" };
+  const flooder = { subject: "user-flooder", email: "flood@example.com", emailVerified: true };
+  const other = { subject: "user-other", email: "other@example.com", emailVerified: true };
+  const stored = async (subject) => (await rt.t.run((ctx) => ctx.db.query("telemetryEvents")
+    .withIndex("by_user", (q) => q.eq("userSubject", subject)).collect())).length;
+  // The limiter reads the deployment clock; holding it still makes the cut exact.
+  const wallClock = Date.now;
+  let now = wallClock();
+  Date.now = () => now;
+  try {
+    const refusals = [];
+    for (let i = 0; i < 100; i++) {
+      await call("telemetry:recordEvent", { ...event, message: `burst ${i}` }, flooder)
+        .catch((error) => refusals.push(error.data));
+    }
+    assert.equal(await stored(flooder.subject), 30);
+    assert.equal(refusals.length, 70);
+    assert.ok(refusals.every((data) => data.code === "RATE_LIMITED" && data.retryAfterMs > 0), JSON.stringify(refusals[0]));
+    await call("telemetry:recordEvent", event, other);
+    assert.equal(await stored(other.subject), 1, "another account is not affected");
+
+    now += 60_000;
+    await call("telemetry:recordEvent", { ...event, message: "a minute later" }, flooder);
+    assert.equal(await stored(flooder.subject), 31, "the limit refills with time");
+  } finally {
+    Date.now = wallClock;
+  }
+});
+
+test("a missing setting fails the call that needs it and names the variable", async () => {
+  const mail = { to: "a@example.com", subject: "s", text: "t http://x", url: "http://x" };
+  const rows = [
+    ["LAUNCHER_CHANNEL_SECRET", () => call("devTesters:issueLauncherChannelToken", {}, tester)],
+    ["LAUNCHER_CHANNEL_SECRET", () => rt.fetch("/updates/launcher/windows/1.0.0", { headers: { Authorization: "Bearer a.b.c" } })],
+    ["RESEND_API_KEY", () => rt.runInternal("mutation", "emails:send", mail)],
+    ["MAIL_FROM", () => rt.runInternal("mutation", "emails:send", mail)],
+    ["BETTER_AUTH_SECRET", () => rt.fetch("/api/auth/get-session", { method: "GET" })],
+    ["WEBSITE_URL", () => rt.fetch("/api/auth/get-session", { method: "GET" })],
+  ];
+  for (const [name, use] of rows) {
+    const saved = process.env[name];
+    delete process.env[name];
+    try {
+      await assert.rejects(use(), new RegExp(`Environment variable ${name} is not set`), name);
+    } finally {
+      process.env[name] = saved;
+    }
+  }
+  const secret = process.env.LAUNCHER_CHANNEL_SECRET;
+  process.env.LAUNCHER_CHANNEL_SECRET = "short";
+  try {
+    await assert.rejects(call("devTesters:issueLauncherChannelToken", {}, tester), /LAUNCHER_CHANNEL_SECRET is shorter than 32/);
+  } finally {
+    process.env.LAUNCHER_CHANNEL_SECRET = secret;
   }
 });

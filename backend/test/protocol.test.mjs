@@ -29,13 +29,8 @@ function nextValue(client, name, args, accept) {
   });
 }
 
-function confirmationUrl(dataDir, email) {
-  const lines = readFileSync(join(dataDir, "outbox.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
-  return lines.filter((mail) => mail.to === email).at(-1)?.url;
-}
-
 test("account life cycle through the real auth client and the real convex client", async () => {
-  const { host, dataDir, lines } = env;
+  const { host, lines, nextMail } = env;
   const auth = await authClientFor(host);
   const email = "streamer@example.com";
   const password = "correct horse";
@@ -45,19 +40,23 @@ test("account life cycle through the real auth client and the real convex client
 
   const signUp = await auth.signUp.email({ email, password, name: "Streamer", callbackURL: "/account" });
   assert.equal(signUp.error, null);
-  const link = confirmationUrl(dataDir, email);
+  const confirmation = await nextMail(email);
+  const link = confirmation.url;
   assert.ok(link?.startsWith(`${host.siteUrl}/api/auth/verify-email?token=`), link);
+  assert.equal(confirmation.subject, "Confirm your Zandori account");
+  assert.equal(confirmation.from, "Zandori <account@zandori.localhost>");
   assert.ok(lines.some((line) => line.includes(link)), "the link is printed");
+  const outbox = readFileSync(join(env.dataDir, "outbox.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  assert.ok(outbox.some((mail) => mail.url === link), "the mail is in the outbox file");
 
   // A taken address is not revealed to the form; its owner gets a mail instead.
   const again = await auth.signUp.email({ email, password, name: "Streamer", callbackURL: "/account" });
   assert.equal(again.error, null);
-  assert.equal(confirmationUrl(dataDir, email), `${host.siteUrl}/account`);
+  assert.equal((await nextMail(email)).url, `${host.siteUrl}/forgot-password`);
 
   const early = await auth.signIn.email({ email, password });
   assert.equal(early.error?.code, "EMAIL_NOT_VERIFIED");
-  const resent = confirmationUrl(dataDir, email);
-  assert.match(resent, /verify-email\?token=/, "signing in unconfirmed sends the link again");
+  assert.match((await nextMail(email)).url, /verify-email\?token=/, "signing in unconfirmed sends the link again");
 
   const confirm = await fetch(link, { redirect: "manual" });
   assert.equal(confirm.status, 302);
@@ -96,7 +95,7 @@ test("account life cycle through the real auth client and the real convex client
     assert.equal(await withdrawn, null);
 
     assert.equal(await convex.mutation(ref("telemetry:recordEvent"),
-      { severity: "error", area: "install", code: "install_failed", message: "disk full", slug: "keyjam" }), null);
+      { severity: "error", area: "install", code: "install_or_launch_failed", message: "disk full", slug: "keyjam" }), null);
     const { token } = await convex.mutation(ref("devTesters:issueLauncherChannelToken"), {});
     const update = await fetch(`${host.siteUrl}/updates/launcher/windows/0.0.1`, { headers: { Authorization: `Bearer ${token}` } });
     assert.equal(update.status, 204, "a valid dev token with nothing released");
@@ -115,7 +114,7 @@ test("data and accounts survive a restart of the host", async () => {
   const password = "long enough";
   const auth = await authClientFor(env.host);
   await auth.signUp.email({ email, password, name: "R", callbackURL: "/account" });
-  await fetch(confirmationUrl(env.dataDir, email), { redirect: "manual" });
+  await fetch((await env.nextMail(email)).url, { redirect: "manual" });
   await admin(env.host, "PUT", "/admin/status-banner", { severity: "info", message: "kept" });
   const secrets = readFileSync(join(env.dataDir, "secrets.json"), "utf8");
 

@@ -41,6 +41,8 @@ test("the update endpoint answers 204, the stable manifest, or the dev manifest 
     ["windows/1.0.0", "not-a-jwt", 401],
     ["macos/1.0.0", undefined, 204],
     ["windows/one", undefined, 400],
+    ["windows/1.0.%", undefined, 400],
+    ["%E0%A4%A/1.0.0", undefined, 400],
     ["windows", undefined, 404],
   ];
   for (const [path, token, status, version] of rows) {

@@ -96,7 +96,7 @@ test('create an account, confirm it, log in and log out in the launcher window',
   assert.equal(refused, 'Please confirm your email first - check your inbox for the link.');
   await launcher.saveScreenshot('accounts-login-not-confirmed.png');
 
-  const mail = await until('the confirmation mail', async () => outbox().find((m) => m.to === email));
+  const mail = await until('the confirmation mail', async () => outbox().find((m) => m.to.includes(email)));
   const confirmed = await fetch(mail.url, { redirect: 'manual' });
   assert.ok(confirmed.status < 400, `confirmation link answered ${confirmed.status}`);
 

@@ -1,11 +1,11 @@
 // Runs the local backend host on the default ports the interface is built
 // for, with its own data folder and, unless asked otherwise, no packages, for one test file.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { repoRoot } from './webdriver.mjs';
+import { repoRoot, until } from './webdriver.mjs';
 
 export const siteUrl = 'http://127.0.0.1:3211';
 export const launcherOrigin = 'zandori://localhost';
@@ -45,14 +45,27 @@ export async function startBackendHost({ packages = mkdtempSync(join(tmpdir(), '
       body: JSON.stringify(body),
     });
 
+  // Mail leaves the deployment from a scheduled action and reaches the host's
+  // stand-in for the mail provider a moment after the request that sent it.
+  const mailsTo = (email) => {
+    const path = join(data, 'outbox.jsonl');
+    if (!existsSync(path)) return [];
+    return readFileSync(path, 'utf8').trim().split('\n').filter(Boolean).map((line) => JSON.parse(line))
+      .filter((mail) => mail.to.includes(email));
+  };
+  const nextMail = async (email, seen) => until(`mail to ${email}`, async () => mailsTo(email)[seen]);
+
   return {
     data,
     admin,
+    mailsTo,
+    /** The mail to `email` after the first `seen` ones, once it has arrived. */
+    nextMail,
     /** A confirmed account; answers its session cookie as the launcher's auth client stores it. */
     async confirmedAccount(email, password) {
+      const seen = mailsTo(email).length;
       await auth('/sign-up/email', { email, password, name: 'Window Test', callbackURL: '/account' });
-      const mails = readFileSync(join(data, 'outbox.jsonl'), 'utf8').trim().split('\n').map((line) => JSON.parse(line));
-      const mail = mails.findLast((m) => m.to === email);
+      const mail = await nextMail(email, seen);
       await fetch(mail.url, { redirect: 'manual' });
       const signIn = await auth('/sign-in/email', { email, password });
       if (!signIn.ok) throw new Error(`sign-in failed: ${await signIn.text()}`);

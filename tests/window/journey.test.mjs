@@ -139,7 +139,7 @@ test('a new account is created, confirmed through the mailed link, and logged in
 
   const outbox = join(host.data, 'outbox.jsonl');
   const mail = await until('the confirmation mail', async () =>
-    existsSync(outbox) && readFileSync(outbox, 'utf8').trim().split('\n').map((line) => JSON.parse(line)).find((m) => m.to === email),
+    existsSync(outbox) && readFileSync(outbox, 'utf8').trim().split('\n').map((line) => JSON.parse(line)).find((m) => m.to.includes(email)),
   );
   const confirmed = await fetch(mail.url, { redirect: 'manual' });
   assert.ok(confirmed.status < 400, `the confirmation link answered ${confirmed.status}`);

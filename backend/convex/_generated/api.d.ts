@@ -13,8 +13,10 @@
 import type * as devTesters from "../devTesters.js";
 import type * as emails from "../emails.js";
 import type * as http from "../http.js";
+import type * as init from "../init.js";
 import type * as launcherReleases from "../launcherReleases.js";
 import type * as lib_channelToken from "../lib/channelToken.js";
+import type * as lib_env from "../lib/env.js";
 import type * as lib_identity from "../lib/identity.js";
 import type * as programs from "../programs.js";
 import type * as statusBanner from "../statusBanner.js";
@@ -35,8 +37,10 @@ import type * as updates from "../updates.js";
 "devTesters": typeof devTesters,
 "emails": typeof emails,
 "http": typeof http,
+"init": typeof init,
 "launcherReleases": typeof launcherReleases,
 "lib/channelToken": typeof lib_channelToken,
+"lib/env": typeof lib_env,
 "lib/identity": typeof lib_identity,
 "programs": typeof programs,
 "statusBanner": typeof statusBanner,
@@ -49,4 +53,5 @@ import type * as updates from "../updates.js";
   
 export declare const components: {
   betterAuth: import("@convex-dev/better-auth/_generated/component.js").ComponentApi<"betterAuth">;
+  rateLimiter: import("@convex-dev/rate-limiter/_generated/component.js").ComponentApi<"rateLimiter">;
 };

@@ -1,15 +1,12 @@
 import { SignJWT, jwtVerify } from "jose";
+import { requireEnv } from "./env";
 
 const ISSUER = "zandori-launcher-channel";
 const AUDIENCE = "launcher-updates";
 export const CHANNEL_TOKEN_LIFETIME_SECONDS = 15 * 60;
 
 function secretKey(): Uint8Array {
-  const secret = process.env.LAUNCHER_CHANNEL_SECRET;
-  if (!secret || secret.length < 32) {
-    throw new Error("LAUNCHER_CHANNEL_SECRET is not configured");
-  }
-  return new TextEncoder().encode(secret);
+  return new TextEncoder().encode(requireEnv("LAUNCHER_CHANNEL_SECRET"));
 }
 
 export async function signChannelToken(subject: string, nowMs: number): Promise<string> {
@@ -26,8 +23,9 @@ export async function signChannelToken(subject: string, nowMs: number): Promise<
 
 /** The channel the token grants, or null when it is forged, expired or malformed. */
 export async function verifyChannelToken(token: string, nowMs: number): Promise<"dev" | null> {
+  const key = secretKey();
   try {
-    const { payload } = await jwtVerify(token, secretKey(), {
+    const { payload } = await jwtVerify(token, key, {
       issuer: ISSUER,
       audience: AUDIENCE,
       algorithms: ["HS256"],
