@@ -40,7 +40,7 @@ function installArgs(slug: string, target: InstallTarget): InstallArgs {
 async function readRelease(
   slug: string,
   deps: ActionDeps,
-): Promise<{ target: InstallTarget | null } | { offlineVersion: string }> {
+): Promise<{ target: InstallTarget | null } | { startInstalled: true }> {
   try {
     await deps.backendAuth();
     return { target: await deps.readInstallTarget(slug) };
@@ -48,7 +48,7 @@ async function readRelease(
     const installed = await deps.installedVersion(slug).catch(() => null);
     if (installed === null) throw readError;
     logFailure('release read failed, starting the installed version:', readError);
-    return { offlineVersion: installed };
+    return { startInstalled: true };
   }
 }
 
