@@ -80,7 +80,8 @@ before(async () => {
     await earlier.stop();
     host.stop();
   }
-  silent = [await silentListener(3210), await silentListener(3211)];
+  // The host's process may still hold its ports for a moment after being told to stop.
+  for (const port of [3210, 3211]) silent.push(await until(`port ${port} free`, () => silentListener(port), 10_000));
 });
 
 after(async () => {
@@ -126,7 +127,7 @@ test('a backend that never answers: the gate opens, the views work, and an insta
 
   // One click; the release read gives up after its limit and the installed version starts.
   await click('.action-button');
-  await until('the installed game started', () => gamePids().length > 0, 30_000);
+  await until('the installed game started', async () => gamePids().length > 0, 30_000);
   await until('the page idle again', async () => (await page()).enabled);
   const idle = await page();
   assert.equal(idle.login, false);
