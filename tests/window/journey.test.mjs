@@ -160,11 +160,9 @@ test('Goo Arena installs with visible progress, starts, registers, and a webhook
     strip: null,
     version: 'v0.9.0',
   });
-  await until('the install to start', async () => {
-    const shown = await programPage();
-    if (shown.label === 'Install' && shown.enabled) await run(`document.querySelector('.action-button').click();`);
-    return shown.label === 'Installing...';
-  });
+  // One click: a lost press would leave the label at Install.
+  await run(`document.querySelector('.action-button').click();`);
+  await until('the install to start', async () => (await programPage()).label === 'Installing...');
   const progress = await until('the download mid-way', async () => {
     const { strip } = await programPage();
     return strip?.startsWith('Downloading') && /\d+%$/.test(strip) && !strip.endsWith(' 0%') ? strip : null;

@@ -109,16 +109,13 @@ const watchPage = () =>
     new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });`);
 const seen = () => launcher.run(`return [...window.__seen];`);
 
-// Backend authentication follows the session by a moment; a press before it
-// holds opens the login dialog, which is closed before pressing again.
+// One click, never repeated: a press that is lost (a login dialog instead of
+// the action) or doubled must fail here.
 async function press(busyLabel) {
-  await until(`"${busyLabel}"`, async () => {
-    const before = await page();
-    if (before.login) await launcher.run(`document.querySelector('.login-close').click();`);
-    else if (before.enabled) await launcher.run(`document.querySelector('.action-button').click();`);
-    await new Promise((r) => setTimeout(r, 150));
-    return (await seen()).includes(`label:${busyLabel}`);
-  });
+  await until('the action button enabled', async () => (await page()).enabled);
+  await launcher.run(`document.querySelector('.action-button').click();`);
+  await until(`"${busyLabel}"`, async () => (await seen()).includes(`label:${busyLabel}`));
+  assert.equal((await page()).login, false);
 }
 
 test('a signed-in user installs Goo Arena from its zip, starts it, and the next press installs a newer release', async () => {

@@ -119,6 +119,7 @@ export const en = {
   },
   banner: {
     dismiss: 'Dismiss',
+    offline: 'Offline - installed programs still start',
   },
 };
 

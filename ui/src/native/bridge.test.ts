@@ -8,7 +8,7 @@ describe('outside the launcher', () => {
     expect(window.__zandori).toBeUndefined();
     await expect(invoke('tool_installed_version', { slug: 'keyjam' })).resolves.toBeUndefined();
     await expect(invoke('running_games')).resolves.toBeUndefined();
-    await expect(checkForUpdate()).resolves.toBeNull();
+    await expect(checkForUpdate([], 10_000)).resolves.toBeNull();
     const handler = vi.fn();
     const unlisten = listen('install-progress', handler);
     expect(() => unlisten()).not.toThrow();

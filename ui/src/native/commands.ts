@@ -34,8 +34,8 @@ export interface Commands {
   'opener.open_url': { args: { url: string }; result: null };
   'process.exit': { args: { code: number }; result: null };
   'process.restart': { args: Record<string, never>; result: null };
-  'updater.check': { args: { headers?: [string, string][] }; result: unknown };
-  'updater.download_and_install': { args: { rid: number; onEvent: number }; result: null };
+  'updater.check': { args: { headers?: [string, string][]; timeout?: number }; result: unknown };
+  'updater.download_and_install': { args: { rid: number; onEvent: number; headers?: [string, string][] }; result: null };
 }
 
 export interface Events {

@@ -1,6 +1,7 @@
 import { makeFunctionReference } from 'convex/server';
 
 import { backend } from '../backend/clients';
+import { backendReadLimitMs, withinTimeLimit } from '../backend/timeLimit';
 import { invoke } from '../native/commands';
 import type { RecordEventArgs } from './event';
 import { createReporter } from './reporter';
@@ -21,7 +22,7 @@ export const backendAuthHolds = (): boolean => authHolds;
 export const report = createReporter({
   authHolds: () => authHolds,
   send: (args) => backend.mutation(recordEvent, args),
-  launcherVersion: () => invoke('app.version'),
+  launcherVersion: () => withinTimeLimit(backendReadLimitMs, 'app.version', () => invoke('app.version')),
   userAgent: () => navigator.userAgent,
   now: () => Date.now(),
 });

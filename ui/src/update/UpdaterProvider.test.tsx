@@ -1,15 +1,18 @@
 import { act, render } from '@testing-library/react';
 
 import { fakeLauncher } from '../testing/fakeLauncher';
-import { resetUpdaterForTests } from './flow';
+import { backendReadLimitMs } from '../backend/timeLimit';
+import { resetUpdaterForTests, updateCheckLimitMs } from './flow';
 import { getUpdateState } from './updateState';
 import { hourMs, UpdaterProvider, useUpdater, type Updater } from './UpdaterProvider';
 
 const backend = vi.hoisted(() => ({ auth: false, report: vi.fn(), mint: vi.fn() }));
 vi.mock('../telemetry/telemetry', () => ({ report: backend.report, backendAuthHolds: () => backend.auth }));
-vi.mock('./channelToken', () => ({ mintChannelToken: backend.mint }));
+vi.mock('../backend/clients', () => ({ backend: { mutation: backend.mint } }));
 
 const handle = { rid: 4, version: '2.0.0', currentVersion: '1.0.0', date: '2026-12-01', body: 'notes' };
+// The handle as the flow keeps it: with the headers its check was made with.
+const found = { ...handle, headers: [] };
 
 let current: Updater;
 function Probe() {
@@ -92,7 +95,8 @@ describe('start-up update', () => {
     mount();
     await settle();
     expect(seen).toEqual([25, 50, 75, 100]);
-    expect(launcher.calls('updater.download_and_install')).toEqual([{ rid: 4, onEvent: expect.any(Number) }]);
+    // The check's headers again, and no time limit: the check's would cut a long download.
+    expect(launcher.calls('updater.download_and_install')).toEqual([{ rid: 4, onEvent: expect.any(Number), headers: [] }]);
     expect(launcher.calls('process.restart')).toHaveLength(1);
     expect(current).toMatchObject({ boot: 'updating', available: null });
   });
@@ -124,6 +128,22 @@ describe('start-up update', () => {
       expect(seen, JSON.stringify(row.started)).toEqual(row.percents);
       view.unmount();
     }
+  });
+
+  test('a check that never answers: the native side gets the limit, and the gate opens once it has passed', async () => {
+    vi.useFakeTimers();
+    const launcher = fakeLauncher({ 'updater.check': () => new Promise(() => {}) });
+    mount();
+    await settle();
+    expect(launcher.calls('updater.check')).toEqual([{ timeout: updateCheckLimitMs }]);
+    await act(() => vi.advanceTimersByTimeAsync(updateCheckLimitMs + 1_999));
+    expect(current.boot).toBe('checking');
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(current).toMatchObject({ boot: 'ready', lastChecked: null, available: null });
+    expect(log).toHaveBeenCalledWith('[launcher] startup update check failed:', 'updater.check did not answer within 12000 ms');
+    expect(backend.report).toHaveBeenCalledWith(
+      expect.objectContaining({ area: 'update', code: 'startup_update_check_failed' }),
+    );
   });
 
   test('a failed download leaves the launcher usable, with no update offered', async () => {
@@ -176,13 +196,30 @@ describe('checks', () => {
     );
   });
 
+  test('a token mint that never answers: the check goes out without the header once the read limit has passed', async () => {
+    vi.useFakeTimers();
+    backend.auth = true;
+    backend.mint.mockImplementation(() => new Promise(() => {}));
+    const launcher = fakeLauncher({ 'updater.check': () => null });
+    mount();
+    await act(() => vi.advanceTimersByTimeAsync(backendReadLimitMs - 1));
+    expect(launcher.calls('updater.check')).toHaveLength(0);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(launcher.calls('updater.check')).toEqual([{ timeout: updateCheckLimitMs }]);
+    expect(current.boot).toBe('ready');
+    expect(log).toHaveBeenCalledWith(
+      '[launcher] dev-channel token mint failed:',
+      'devTesters:issueLauncherChannelToken did not answer within 5000 ms',
+    );
+  });
+
   test('the first hourly check comes one hour after the gate opens, and only offers', async () => {
     vi.useFakeTimers();
     const startup = deferred<unknown>();
     let answer: unknown = startup.promise;
     const launcher = fakeLauncher({ 'updater.check': () => answer });
     mount();
-    await act(() => vi.advanceTimersByTimeAsync(2 * hourMs));
+    await act(() => vi.advanceTimersByTimeAsync(updateCheckLimitMs - 1));
     expect(current.boot).toBe('checking');
     expect(launcher.calls('updater.check')).toHaveLength(1);
 
@@ -194,7 +231,7 @@ describe('checks', () => {
     expect(launcher.calls('updater.check')).toHaveLength(1);
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(launcher.calls('updater.check')).toHaveLength(2);
-    expect(current.available).toEqual(handle);
+    expect(current.available).toEqual(found);
     expect(launcher.calls('updater.download_and_install')).toHaveLength(0);
     await act(() => vi.advanceTimersByTimeAsync(hourMs));
     expect(launcher.calls('updater.check')).toHaveLength(3);
@@ -206,13 +243,13 @@ describe('checks', () => {
     mount();
     await settle();
     await act(async () => current.checkNow());
-    const found = { available: current.available, lastChecked: current.lastChecked };
-    expect(found.available).toEqual(handle);
+    const kept = { available: current.available, lastChecked: current.lastChecked };
+    expect(kept.available).toEqual(found);
     answer = () => {
       throw 'timed out';
     };
     await act(async () => current.checkNow());
-    expect(current).toMatchObject({ ...found, checking: false });
+    expect(current).toMatchObject({ ...kept, checking: false });
     expect(log).toHaveBeenCalledWith('[launcher] update check failed:', 'timed out');
     expect(backend.report).toHaveBeenCalledWith({ severity: 'warning', area: 'update', code: 'update_check_failed', message: 'timed out' });
   });
@@ -221,9 +258,9 @@ describe('checks', () => {
 describe('installNow', () => {
   test('refused with nothing available or while installing; a failure is reported and clears installing', async () => {
     const install = deferred<unknown>();
-    let found: unknown = null;
+    let answer: unknown = null;
     const launcher = fakeLauncher({
-      'updater.check': () => found,
+      'updater.check': () => answer,
       'updater.download_and_install': () => install.promise,
     });
     mount();
@@ -231,7 +268,7 @@ describe('installNow', () => {
     await act(async () => current.installNow());
     expect(launcher.calls('updater.download_and_install')).toHaveLength(0);
 
-    found = handle;
+    answer = handle;
     await act(async () => current.checkNow());
     await act(async () => current.installNow());
     await act(async () => current.installNow());
@@ -240,7 +277,7 @@ describe('installNow', () => {
 
     install.reject('signature mismatch');
     await settle();
-    expect(current).toMatchObject({ installing: false, available: handle, boot: 'ready' });
+    expect(current).toMatchObject({ installing: false, available: found, boot: 'ready' });
     expect(launcher.calls('process.restart')).toHaveLength(0);
     expect(log).toHaveBeenCalledWith('[launcher] update install failed:', 'signature mismatch');
     expect(backend.report).toHaveBeenCalledWith({

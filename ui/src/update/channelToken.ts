@@ -1,6 +1,6 @@
 import { makeFunctionReference } from 'convex/server';
 
-import { backend } from '../backend/clients';
+import { mutateOnce } from '../backend/oneShot';
 
 const issueLauncherChannelToken = makeFunctionReference<'mutation', Record<string, never>, unknown>(
   'devTesters:issueLauncherChannelToken',
@@ -8,5 +8,5 @@ const issueLauncherChannelToken = makeFunctionReference<'mutation', Record<strin
 
 /** The backend's answer for the signed-in user; only dev testers get a token. */
 export function mintChannelToken(): Promise<unknown> {
-  return backend.mutation(issueLauncherChannelToken, {});
+  return mutateOnce(issueLauncherChannelToken, {});
 }

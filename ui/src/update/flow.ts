@@ -1,3 +1,4 @@
+import { withinTimeLimit } from '../backend/timeLimit';
 import { logFailure } from '../native/bridge';
 import { report } from '../telemetry/telemetry';
 import { devChannelHeaders } from './devHeaders';
@@ -5,8 +6,21 @@ import { checkForUpdate, downloadAndInstall, restartLauncher, type UpdateHandle 
 import { percentTracker } from './progress';
 import { getUpdateState, resetUpdateStateForTests, setUpdateState } from './updateState';
 
+/**
+ * The native check's own limit on its request: a backend that accepts the
+ * connection and never answers must not hold the boot gate. Ten seconds is
+ * several times a slow connection's answer to a small JSON request.
+ */
+export const updateCheckLimitMs = 10_000;
+// The native side's limit normally ends the check with its own error text; this
+// one also covers a check command that never answers at all.
+const checkGraceMs = 2_000;
+
 async function check(): Promise<UpdateHandle | null> {
-  return checkForUpdate(await devChannelHeaders());
+  const headers = await devChannelHeaders();
+  return withinTimeLimit(updateCheckLimitMs + checkGraceMs, 'updater.check', () =>
+    checkForUpdate(headers, updateCheckLimitMs),
+  );
 }
 
 async function install(handle: UpdateHandle): Promise<void> {

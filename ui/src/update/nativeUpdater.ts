@@ -1,6 +1,8 @@
 import { inLauncher, listenRaw } from '../native/bridge';
 import { invoke } from '../native/commands';
 
+export type Header = [name: string, value: string];
+
 /** A newer launcher found by the native side; `rid` names it for the install. */
 export interface UpdateHandle {
   rid: number;
@@ -8,34 +10,39 @@ export interface UpdateHandle {
   currentVersion?: string;
   date?: string;
   body?: string;
+  /** The headers the check was made with; the download sends them again. */
+  headers: Header[];
 }
-
-export type Header = [name: string, value: string];
 
 export type ChannelMessage =
   | { event: 'Started'; data: { contentLength?: number | null } }
   | { event: 'Progress'; data: { chunkLength: number } }
   | { event: 'Finished' };
 
-/** Answers the newer launcher, or null; outside the launcher nothing is asked. */
-export async function checkForUpdate(headers: Header[] = []): Promise<UpdateHandle | null> {
+/**
+ * Answers the newer launcher, or null; outside the launcher nothing is asked.
+ * The native side gives up on the request after `timeoutMs`.
+ */
+export async function checkForUpdate(headers: Header[], timeoutMs: number): Promise<UpdateHandle | null> {
   if (!inLauncher()) return null;
-  const answer = await invoke('updater.check', headers.length > 0 ? { headers } : {});
-  return (answer as UpdateHandle | null | undefined) ?? null;
+  const answer = await invoke('updater.check', headers.length > 0 ? { headers, timeout: timeoutMs } : { timeout: timeoutMs });
+  const found = answer as Omit<UpdateHandle, 'headers'> | null | undefined;
+  return found ? { ...found, headers } : null;
 }
 
 let lastChannel = 0;
 
 /**
- * Downloads, verifies and installs; the download reuses the check's headers on
- * the native side, so none are passed. Where the setup program takes over, the
- * process ends here and this never settles.
+ * Downloads, verifies and installs. The check's headers are passed again
+ * because passing any replaces the check's request options on the native
+ * side: the check's time limit, which would cut a long download, is dropped.
+ * Where the setup program takes over, the process ends here and this never settles.
  */
 export async function downloadAndInstall(handle: UpdateHandle, onMessage: (message: ChannelMessage) => void) {
   const channel = ++lastChannel;
   const unlisten = listenRaw<ChannelMessage>(`updater-channel-${channel}`, (e) => onMessage(e.payload));
   try {
-    await invoke('updater.download_and_install', { rid: handle.rid, onEvent: channel });
+    await invoke('updater.download_and_install', { rid: handle.rid, onEvent: channel, headers: handle.headers });
   } finally {
     unlisten();
   }

@@ -1,13 +1,16 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { getFunctionName } from 'convex/server';
 
+import { backendReadLimitMs } from '../../backend/timeLimit';
 import { forgetFavoritesForTests } from '../../catalogue/favorites';
 import { fakeLauncher } from '../../testing/fakeLauncher';
 import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialog';
 import { ProgramPage } from './ProgramPage';
 
 const seams = vi.hoisted(() => ({
-  backendAuthenticated: true,
+  account: { signedIn: true, backendAuthenticated: true },
+  accountListeners: new Set<() => void>(),
+  reads: { open: 0 },
   devTester: false,
   latest: undefined as unknown,
   subscriptions: [] as [string, unknown][],
@@ -23,14 +26,31 @@ vi.mock('convex/react', () => ({
     return name === 'devTesters:amIDevTester' ? seams.devTester : seams.latest;
   },
 }));
-vi.mock('../../backend/clients', () => ({
-  backend: {
-    query: (ref: never, args: { slug: string }) => seams.installTarget(getFunctionName(ref), args),
-  },
-}));
-vi.mock('../../backend/account', () => ({
-  useAccount: () => ({ backendAuthenticated: seams.backendAuthenticated }),
-}));
+vi.mock('../../backend/clients', async () => {
+  const { fakeWatchQuery } = await import('../../testing/fakeQueries');
+  const fake = fakeWatchQuery((name, args) => seams.installTarget(name, args), (ref) => getFunctionName(ref as never));
+  seams.reads = fake.state;
+  return { backend: { watchQuery: fake.watchQuery } };
+});
+vi.mock('../../backend/account', async () => {
+  const { useSyncExternalStore } = await import('react');
+  const subscribe = (listener: () => void) => {
+    seams.accountListeners.add(listener);
+    return () => seams.accountListeners.delete(listener);
+  };
+  const user = { user: { id: 'u1', name: 'Mira', email: 'mira@example.com' }, session: { id: 's1', token: 't' } };
+  return {
+    useAccount: () => {
+      const { signedIn, backendAuthenticated } = useSyncExternalStore(subscribe, () => seams.account);
+      return { session: signedIn ? user : null, pending: false, backendAuthenticated };
+    },
+  };
+});
+const setAccount = (account: Partial<typeof seams.account>) =>
+  act(() => {
+    seams.account = { ...seams.account, ...account };
+    seams.accountListeners.forEach((listener) => listener());
+  });
 vi.mock('../../telemetry/telemetry', () => ({ report: seams.report }));
 
 function LoginFlag() {
@@ -69,14 +89,21 @@ const statusLine = () => document.querySelector('.status-line')?.textContent ?? 
 beforeEach(() => {
   localStorage.clear();
   forgetFavoritesForTests();
-  Object.assign(seams, { backendAuthenticated: true, devTester: false, latest: undefined, subscriptions: [] });
+  Object.assign(seams, {
+    account: { signedIn: true, backendAuthenticated: true },
+    devTester: false,
+    latest: undefined,
+    subscriptions: [],
+  });
   seams.installTarget.mockReset();
   seams.report.mockReset();
 });
 
 describe('pressing the action button', () => {
+afterEach(() => vi.useRealTimers());
+
   test('signed out: opens the login dialog and asks neither backend nor native side', async () => {
-    seams.backendAuthenticated = false;
+    seams.account = { signedIn: false, backendAuthenticated: false };
     const launcher = fakeLauncher({ tool_installed_version: () => '1.0.0' });
     renderPage();
     expect(await screen.findByRole('button', { name: 'Play' })).toBeEnabled();
@@ -85,6 +112,87 @@ describe('pressing the action button', () => {
     expect(actionButton()).toHaveTextContent('Play');
     expect(seams.installTarget).not.toHaveBeenCalled();
     expect(launcher.invoke.mock.calls.map(([name]) => name)).toEqual(['tool_installed_version']);
+  });
+
+  test('one press, one action: clicks while the release read is held do nothing', async () => {
+    const read = deferred();
+    seams.installTarget.mockReturnValue(read.promise);
+    const launcher = fakeLauncher({ tool_installed_version: () => '1.2.0' });
+    renderPage();
+    await screen.findByRole('button', { name: 'Play' });
+    fireEvent.click(actionButton());
+    fireEvent.click(actionButton());
+    // Held from the press on, with its label kept until a step starts.
+    expect(actionButton()).toHaveTextContent('Play');
+    expect(actionButton()).toBeDisabled();
+    fireEvent.click(actionButton());
+    await act(async () => (read.resolve as (value: unknown) => void)(target('1.2.0')));
+    await screen.findByRole('button', { name: 'Play' });
+    expect(seams.installTarget).toHaveBeenCalledTimes(1);
+    expect(launcher.calls('launch_tool')).toEqual([{ slug: 'goo-arena' }]);
+  });
+
+  test('signed in before the backend has accepted the session: the press waits for it, then acts once', async () => {
+    seams.account = { signedIn: true, backendAuthenticated: false };
+    seams.installTarget.mockResolvedValue(target('1.2.0'));
+    const launcher = fakeLauncher({ tool_installed_version: () => '1.2.0' });
+    renderPage();
+    await screen.findByRole('button', { name: 'Play' });
+    fireEvent.click(actionButton());
+    await act(async () => {});
+    expect(screen.getByRole('status', { name: 'login' })).toHaveTextContent('closed');
+    expect(seams.installTarget).not.toHaveBeenCalled();
+    setAccount({ backendAuthenticated: true });
+    await vi.waitFor(() => expect(launcher.calls('launch_tool')).toEqual([{ slug: 'goo-arena' }]));
+    expect(seams.installTarget).toHaveBeenCalledTimes(1);
+  });
+
+  // The release cannot be read: the backend refuses, never answers, or never
+  // accepts the session. What is installed starts; nothing installed fails.
+  test.each([
+    { name: 'read fails, installed', fault: 'fails', installed: '1.0.0', launches: true },
+    { name: 'read never answers, installed', fault: 'hangs', installed: '1.0.0', launches: true },
+    { name: 'session never accepted, installed', fault: 'no auth', installed: '1.0.0', launches: true },
+    { name: 'read fails, not installed', fault: 'fails', installed: null, launches: false },
+    { name: 'read never answers, not installed', fault: 'hangs', installed: null, launches: false },
+  ])('$name', async ({ fault, installed, launches }) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    if (fault === 'no auth') seams.account = { signedIn: true, backendAuthenticated: false };
+    const hanging = deferred();
+    seams.installTarget.mockImplementation(() =>
+      fault === 'fails' ? Promise.reject(new Error('[CONVEX Q(toolVersions:getInstallTarget)] Server Error')) : hanging.promise,
+    );
+    const launcher = fakeLauncher({ tool_installed_version: () => installed });
+    const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});
+    renderPage();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    fireEvent.click(actionButton());
+    await act(() => vi.advanceTimersByTimeAsync(backendReadLimitMs));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+
+    const reason = {
+      fails: '[CONVEX Q(toolVersions:getInstallTarget)] Server Error',
+      hangs: 'toolVersions:getInstallTarget did not answer within 5000 ms',
+      'no auth': 'backend authentication did not answer within 5000 ms',
+    }[fault]!;
+    // An abandoned read is dropped: a late answer starts nothing.
+    expect(seams.reads.open).toBe(0);
+    expect(launcher.calls('install_tool')).toEqual([]);
+    if (launches) {
+      expect(launcher.calls('launch_tool')).toEqual([{ slug: 'goo-arena' }]);
+      expect(console.mock.calls).toEqual([['[launcher] release read failed, starting the installed version:', reason]]);
+      expect(statusLine()).toBe(`Version ${installed}`);
+      expect(seams.report).not.toHaveBeenCalled();
+    } else {
+      expect(launcher.calls('launch_tool')).toEqual([]);
+      expect(statusLine()).toBe("Couldn't install this program. Check your internet connection and try again.");
+      expect(console.mock.calls).toEqual([['[launcher] launch/install failed:', reason]]);
+      expect(seams.report).toHaveBeenCalledTimes(1);
+    }
+    expect(actionButton()).toBeEnabled();
+    (hanging.resolve as (value: unknown) => void)(target('2.0.0'));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(launcher.calls('launch_tool')).toHaveLength(launches ? 1 : 0);
   });
 
   test.each([

@@ -1,6 +1,7 @@
 import { texts } from '../../i18n/catalogue';
 
-export type BusyPhase = 'installing' | 'updating' | 'launching' | null;
+/** `reading`: pressed, the release is being read; the button is held but keeps its label. */
+export type BusyPhase = 'reading' | 'installing' | 'updating' | 'launching' | null;
 
 export interface ActionState {
   available: boolean;
@@ -11,7 +12,7 @@ export interface ActionState {
 /** First match wins: availability, then the running step, then whether anything is installed. */
 export function actionLabel({ available, busy, installedVersion }: ActionState): string {
   if (!available) return texts.program.comingSoon;
-  if (busy) return texts.program[busy];
+  if (busy && busy !== 'reading') return texts.program[busy];
   return installedVersion !== null ? texts.program.play : texts.program.install;
 }
 

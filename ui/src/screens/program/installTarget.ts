@@ -1,6 +1,6 @@
 import { makeFunctionReference } from 'convex/server';
 
-import { backend } from '../../backend/clients';
+import { readOnce } from '../../backend/oneShot';
 
 /** A published release as `install_tool` takes it. */
 export interface InstallTarget {
@@ -26,5 +26,5 @@ export const getPublicLatest = makeFunctionReference<'query', { productSlug: str
 
 /** One read, not a subscription: a press installs what was published at that moment. */
 export function readInstallTarget(slug: string): Promise<InstallTarget | null> {
-  return backend.query(getInstallTarget, { slug });
+  return readOnce(getInstallTarget, { slug });
 }

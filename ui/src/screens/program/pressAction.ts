@@ -6,6 +6,9 @@ import type { BusyPhase } from './actionLabel';
 import type { InstallTarget } from './installTarget';
 
 export interface ActionDeps {
+  /** Settles once backend calls carry the user's identity; fails when that does not come in time. */
+  backendAuth(): Promise<void>;
+  /** Fails when the backend does not answer in time. */
   readInstallTarget(slug: string): Promise<InstallTarget | null>;
   installedVersion(slug: string): Promise<string | null>;
   install(args: InstallArgs): Promise<unknown>;
@@ -30,26 +33,50 @@ function installArgs(slug: string, target: InstallTarget): InstallArgs {
 }
 
 /**
+ * The release to install, or what to do when the backend cannot say: start
+ * what is installed, since the streamer's program must not depend on the
+ * backend being reachable. Only a program with nothing installed fails.
+ */
+async function readRelease(
+  slug: string,
+  deps: ActionDeps,
+): Promise<{ target: InstallTarget | null } | { startInstalled: true }> {
+  try {
+    await deps.backendAuth();
+    return { target: await deps.readInstallTarget(slug) };
+  } catch (readError) {
+    const installed = await deps.installedVersion(slug).catch(() => null);
+    if (installed === null) throw readError;
+    logFailure('release read failed, starting the installed version:', readError);
+    return { startInstalled: true };
+  }
+}
+
+/**
  * Installs the published release when the installed one differs in any way
  * (older or newer alike: the backend's release is the one to run), then starts
  * the program. Every ending leaves the page idle with no progress.
  */
 export async function runAction(slug: string, deps: ActionDeps, display: ActionDisplay): Promise<void> {
   display.setError(null);
+  display.setBusy('reading');
   try {
-    const target = await deps.readInstallTarget(slug);
-    if (!target) {
-      display.setError(texts.program.notReleased);
-      return;
-    }
-    // Asked afresh: another page or an earlier run may have installed since.
-    const installed = await deps.installedVersion(slug);
-    if (installed !== target.version) {
-      display.setBusy(installed ? 'updating' : 'installing');
-      display.clearProgress();
-      await deps.install(installArgs(slug, target));
-      display.setInstalledVersion(target.version);
-      display.clearProgress();
+    const release = await readRelease(slug, deps);
+    if ('target' in release) {
+      const { target } = release;
+      if (!target) {
+        display.setError(texts.program.notReleased);
+        return;
+      }
+      // Asked afresh: another page or an earlier run may have installed since.
+      const installed = await deps.installedVersion(slug);
+      if (installed !== target.version) {
+        display.setBusy(installed ? 'updating' : 'installing');
+        display.clearProgress();
+        await deps.install(installArgs(slug, target));
+        display.setInstalledVersion(target.version);
+        display.clearProgress();
+      }
     }
     display.setBusy('launching');
     await deps.launch(slug);

@@ -1,6 +1,7 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { useAccount } from '../../backend/account';
+import { backendReadLimitMs, withinTimeLimit } from '../../backend/timeLimit';
 import { invoke } from '../../native/commands';
 import { report } from '../../telemetry/telemetry';
 import { useLoginDialog } from '../shell/loginDialog';
@@ -9,7 +10,7 @@ import { askInstalledVersion } from './installedVersion';
 import { readInstallTarget } from './installTarget';
 import { runAction, type ActionDeps } from './pressAction';
 
-const deps: ActionDeps = {
+const deps: Omit<ActionDeps, 'backendAuth'> = {
   readInstallTarget,
   installedVersion: askInstalledVersion,
   // A second press for a program whose install is still running from an earlier
@@ -19,6 +20,33 @@ const deps: ActionDeps = {
   report,
 };
 
+/**
+ * Waits, within the read time limit, until the backend has accepted the
+ * signed-in user: just after a sign-in the session exists before the backend
+ * client has handed over its token.
+ */
+function useBackendAuthWait(holds: boolean): () => Promise<void> {
+  const current = useRef(holds);
+  const waiting = useRef(new Set<() => void>());
+  useEffect(() => {
+    current.current = holds;
+    if (!holds) return;
+    waiting.current.forEach((resume) => resume());
+    waiting.current.clear();
+  }, [holds]);
+  return useCallback(
+    () =>
+      withinTimeLimit(backendReadLimitMs, 'backend authentication', (expired) => {
+        if (current.current) return Promise.resolve();
+        return new Promise<void>((resume) => {
+          waiting.current.add(resume);
+          expired.addEventListener('abort', () => waiting.current.delete(resume));
+        });
+      }),
+    [],
+  );
+}
+
 interface PageSetters {
   setInstalledVersion(version: string): void;
   clearProgress(): void;
@@ -26,8 +54,9 @@ interface PageSetters {
 
 /** The action button's press and the busy phase and error text it leaves. */
 export function useProgramAction(slug: string, page: PageSetters) {
-  const { backendAuthenticated } = useAccount();
+  const { session, backendAuthenticated } = useAccount();
   const { openLogin } = useLoginDialog();
+  const backendAuth = useBackendAuthWait(backendAuthenticated);
   const [busy, setBusy] = useState<BusyPhase>(null);
   const [error, setError] = useState<string | null>(null);
 
@@ -40,21 +69,33 @@ export function useProgramAction(slug: string, page: PageSetters) {
     };
   }, []);
 
+  // Held from the press itself: a second click arriving before the page has
+  // drawn the busy button must not start a second action.
+  const acting = useRef(false);
+
   const press = () => {
-    if (!backendAuthenticated) {
+    if (acting.current) return;
+    if (session === null) {
       openLogin();
       return;
     }
+    acting.current = true;
     const shown =
       <A extends unknown[]>(set: (...args: A) => void) =>
       (...args: A) => {
         if (live.current) set(...args);
       };
-    void runAction(slug, deps, {
-      setBusy: shown(setBusy),
-      setError: shown(setError),
-      setInstalledVersion: shown(page.setInstalledVersion),
-      clearProgress: shown(page.clearProgress),
+    void runAction(
+      slug,
+      { ...deps, backendAuth },
+      {
+        setBusy: shown(setBusy),
+        setError: shown(setError),
+        setInstalledVersion: shown(page.setInstalledVersion),
+        clearProgress: shown(page.clearProgress),
+      },
+    ).finally(() => {
+      acting.current = false;
     });
   };
 

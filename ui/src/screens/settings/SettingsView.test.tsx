@@ -131,7 +131,7 @@ test('an hourly check offers the update in the view and the pill; installing cov
   expect(screen.getByText('Downloading update...')).toBeInTheDocument();
   expect(screen.queryByRole('button', { name: 'Update available' })).toBeNull();
   expect(screen.queryByText('Settings', { selector: 'h1' })).toBeNull();
-  expect(launcher.calls('updater.download_and_install')).toEqual([{ rid: 1, onEvent: expect.any(Number) }]);
+  expect(launcher.calls('updater.download_and_install')).toEqual([{ rid: 1, onEvent: expect.any(Number), headers: [] }]);
 
   await act(async () => install.resolve(null));
   expect(launcher.calls('process.restart')).toHaveLength(1);

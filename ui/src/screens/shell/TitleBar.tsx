@@ -4,6 +4,7 @@ import { texts } from '../../i18n/catalogue';
 import { minimizeWindow, requestClose, startDragging } from '../../native/window';
 import { useUpdater } from '../../update/UpdaterProvider';
 import { CloseIcon, MinimizeIcon } from './icons';
+import { OfflineNote } from './OfflineNote';
 
 // The native side starts a move from the press it is handling, so dragging
 // must be asked for on mousedown, and only outside the right-hand controls.
@@ -21,6 +22,7 @@ export function TitleBar({ account }: { account?: ReactNode }) {
       <div className="titlebar-left">
         <img className="titlebar-logo" src="/zandori_logo.svg" alt="Zandori" draggable={false} />
         <span className="titlebar-label">LAUNCHER</span>
+        <OfflineNote />
       </div>
       <div className="titlebar-right">
         {showPill && (
