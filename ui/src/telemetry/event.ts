@@ -1,11 +1,12 @@
-export type TelemetryArea = 'update' | 'install';
+export type TelemetryArea = 'update' | 'install' | 'interface';
 
 export type TelemetryCode =
   | 'dev_token_mint_failed'
   | 'update_check_failed'
   | 'startup_update_check_failed'
   | 'update_install_failed'
-  | 'install_or_launch_failed';
+  | 'install_or_launch_failed'
+  | 'region_failed';
 
 export interface TelemetryEvent {
   severity: 'warning' | 'error';
