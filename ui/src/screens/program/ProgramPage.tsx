@@ -66,7 +66,7 @@ function ProgramView({ program }: { program: ProgramRecord }) {
         </section>
         <PatchPanel live={live} latest={latest} onReadMore={() => setNotesOpen(true)} />
       </div>
-      {notesOpen && latest && <NotesDialog latest={latest} onClose={() => setNotesOpen(false)} />}
+      {notesOpen && latest && <NotesDialog latest={latest} accent={program.accent} onClose={() => setNotesOpen(false)} />}
     </div>
   );
 }
