@@ -108,6 +108,8 @@ test('over the login dialog the guard is on top, keeps focus, and Escape cancels
   await launcher.pressKeys('\uE00C');
   await until('the guard to go', async () => (await dialog()) === null);
   assert.ok(await loginDialog(launcher), 'the login dialog stays');
+  // The login dialog is the top layer again once the page has drawn without the guard.
+  await launcher.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
   await launcher.pressKeys('\uE00C');
   await until('the login dialog to go', async () => (await loginDialog(launcher)) === null);
 });
