@@ -51,6 +51,28 @@ test('the first view: the program page', async () => {
   await audit('the program page');
 });
 
+test('every control of the program page is reached by Tab and shows a focus ring', async () => {
+  const seen = [];
+  for (let i = 0; i < 40; i++) {
+    await launcher.pressKeys('\uE004');
+    const focused = await launcher.run(`
+      const el = document.activeElement;
+      if (!el || el === document.body) return null;
+      // A tile's ring is drawn round the tile its open button fills.
+      const ringed = el.closest('.tile') ?? el;
+      const style = getComputedStyle(ringed);
+      const ring = style.outlineStyle !== 'none' && style.outlineColor !== 'rgba(0, 0, 0, 0)' && parseFloat(style.outlineWidth) > 0;
+      return { name: el.getAttribute('aria-label') ?? el.textContent.trim(), ring };`);
+    if (focused === null || seen.some((s) => s.name === focused.name)) break;
+    seen.push(focused);
+  }
+  console.log(`reached by Tab: ${seen.map((s) => s.name).join(', ')}`);
+  for (const name of ['Sign in', 'Minimize', 'Close', 'All programs', 'Keyjam', 'Settings']) {
+    assert.ok(seen.some((s) => s.name === name), `${name} is reached by Tab`);
+  }
+  assert.deepEqual(seen.filter((s) => !s.ring).map((s) => s.name), [], 'controls without a focus ring');
+});
+
 test('the library', async () => {
   await show('All programs');
   await until('the library', () => launcher.run(`return document.querySelector('main[data-view="all"] .tile') !== null;`));
