@@ -10,9 +10,14 @@ import { repoRoot, until } from './webdriver.mjs';
 export const siteUrl = 'http://127.0.0.1:3211';
 export const launcherOrigin = 'zandori://localhost';
 
-/** `packages`: a folder of sample packages to publish; by default none are. */
-export async function startBackendHost({ packages = mkdtempSync(join(tmpdir(), 'zandori-no-packages-')) } = {}) {
-  const data = mkdtempSync(join(tmpdir(), 'zandori-backend-'));
+/**
+ * `packages`: a folder of sample packages to publish; by default none are.
+ * `data`: the data folder of an earlier host to start again on; by default a new one.
+ */
+export async function startBackendHost({
+  packages = mkdtempSync(join(tmpdir(), 'zandori-no-packages-')),
+  data = mkdtempSync(join(tmpdir(), 'zandori-backend-')),
+} = {}) {
   const host = spawn(process.execPath, ['backend/dev/host.mjs', '--data', data, '--packages', packages], {
     cwd: repoRoot,
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -77,9 +82,12 @@ export async function startBackendHost({ packages = mkdtempSync(join(tmpdir(), '
       }
       return stored;
     },
+    /** Resolves once the host has exited and its ports are free. */
     stop() {
       host.removeAllListeners('exit');
+      const exited = host.exitCode !== null ? Promise.resolve() : new Promise((resolve) => host.once('exit', resolve));
       host.kill();
+      return exited;
     },
   };
 }

@@ -3,7 +3,7 @@
 
 export const closeGuardDialog = (launcher) =>
   launcher.run(`
-    const box = document.querySelector('[role="dialog"]');
+    const box = document.querySelector('[role="dialog"].close-guard');
     if (!box) return null;
     return {
       title: box.querySelector('h2').textContent,
@@ -24,9 +24,13 @@ export const pressSoon = (launcher, selector) =>
 
 export const pressDialogButton = (launcher, label) =>
   launcher.run(
-    `const button = [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === arguments[0]);
+    `const button = [...document.querySelectorAll('[role="dialog"].close-guard button')].find((b) => b.textContent === arguments[0]);
      if (!button) return false;
      setTimeout(() => button.click(), 20);
      return true;`,
     [label],
   );
+
+// A close request as the window manager's close button makes it.
+export const requestWindowClose = (launcher) =>
+  launcher.run(`window.__zandori.invoke('window.close'); return true;`);

@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { closeGuardDialog, pressDialogButton, pressSoon } from './close_guard.mjs';
+import { closeGuardDialog, pressDialogButton, pressSoon, requestWindowClose } from './close_guard.mjs';
+import { clickButton, loginDialog } from './login_dialog.mjs';
 import { startLauncher, until } from './webdriver.mjs';
 
 const relay = 'http://127.0.0.1:9870';
@@ -81,6 +82,36 @@ test('Close asks while a game runs; Minimize instead and Cancel keep the launche
     await until(`the dialog to go after ${choice}`, async () => (await dialog()) === null);
     assert.equal(await launcher.run('return document.title;'), 'Zandori', `${choice} keeps the window`);
   }
+});
+
+test('over the login dialog the guard is on top, keeps focus, and Escape cancels it alone', async () => {
+  await registerGame();
+  await clickButton(launcher, 'Sign in');
+  await until('the login dialog', () => loginDialog(launcher));
+  await requestWindowClose(launcher);
+  await until('the close guard', dialog);
+
+  const guardState = () =>
+    launcher.run(`
+      const guard = document.querySelector('[role="dialog"].close-guard');
+      const box = guard.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return { onTop: guard.contains(hit), focused: guard.contains(document.activeElement) ? document.activeElement.textContent : null };`);
+  assert.deepEqual(await guardState(), { onTop: true, focused: 'Cancel' });
+  await launcher.saveScreenshot('close-guard-over-login.png');
+
+  // Tab goes round the guard's three buttons and never into the login dialog.
+  const tab = '\uE004';
+  await launcher.pressKeys(tab, tab, tab, tab);
+  assert.deepEqual(await guardState(), { onTop: true, focused: 'Minimize instead' });
+
+  await launcher.pressKeys('\uE00C');
+  await until('the guard to go', async () => (await dialog()) === null);
+  assert.ok(await loginDialog(launcher), 'the login dialog stays');
+  // The login dialog is the top layer again once the page has drawn without the guard.
+  await launcher.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+  await launcher.pressKeys('\uE00C');
+  await until('the login dialog to go', async () => (await loginDialog(launcher)) === null);
 });
 
 test('Close anyway ends the launcher', async () => {

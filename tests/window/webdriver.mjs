@@ -79,6 +79,13 @@ export async function startLauncher({ prepare, dataHome = mkdtempSync(join(tmpdi
     // Runs `body` in the page as an async function and answers what it returns.
     run: (body, args = []) => call('POST', `/session/${id}/execute/sync`, { script: body, args }),
     navigate: (url) => call('POST', `/session/${id}/url`, { url }),
+    // Real key presses, one after another, to whatever has focus: WebDriver
+    // key values such as '\uE004' (Tab) and '\uE00C' (Escape).
+    async pressKeys(...keys) {
+      const actions = keys.flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+      await call('POST', `/session/${id}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
+      await call('DELETE', `/session/${id}/actions`);
+    },
     windowRect: () => call('GET', `/session/${id}/window/rect`),
     screenshot: () => call('GET', `/session/${id}/screenshot`),
     // Saves what the page has just rendered (two frames later) into artifacts/.

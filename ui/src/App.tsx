@@ -9,6 +9,7 @@ import { SettingsView } from './screens/settings/SettingsView';
 import { LoginDialogProvider } from './screens/shell/loginDialog';
 import type { Views } from './screens/shell/MainArea';
 import { Shell } from './screens/shell/Shell';
+import { RegionBoundary } from './screens/shell/RegionBoundary';
 import { NavigationProvider } from './screens/shell/viewState';
 import { UpdaterProvider } from './update/UpdaterProvider';
 import { TelemetryAuth } from './telemetry/TelemetryAuth';
@@ -16,7 +17,11 @@ import { TelemetryAuth } from './telemetry/TelemetryAuth';
 // The screens of the library, program page and settings plug in here.
 const views: Views = {
   program: (slug) => <ProgramPage slug={slug} />,
-  all: () => <LibraryPage />,
+  all: () => (
+    <RegionBoundary region="library">
+      <LibraryPage />
+    </RegionBoundary>
+  ),
   settings: () => <SettingsView />,
 };
 
@@ -32,8 +37,16 @@ export function App() {
               views={views}
               account={<AccountButton />}
               loginDialog={<LoginDialog />}
-              banner={<StatusBanner />}
-              railIcons={<RailIcons />}
+              banner={
+                <RegionBoundary region="banner" hideOnFailure>
+                  <StatusBanner />
+                </RegionBoundary>
+              }
+              railIcons={
+                <RegionBoundary region="rail">
+                  <RailIcons />
+                </RegionBoundary>
+              }
             />
           </NavigationProvider>
         </LoginDialogProvider>

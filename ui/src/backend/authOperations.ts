@@ -1,4 +1,5 @@
 import { logFailure } from '../native/bridge';
+import { endBackendAuth, resumeBackendAuth } from './backendAuth';
 import { authClient } from './clients';
 import { expectNewSession } from './session';
 
@@ -23,15 +24,23 @@ async function settle(request: () => Promise<Answer>, onSuccess?: () => void): P
   return { ok: true };
 }
 
+const newSession = () => {
+  resumeBackendAuth();
+  expectNewSession();
+};
+
 export function signIn(email: string, password: string): Promise<AuthOutcome> {
-  return settle(() => authClient.signIn.email({ email, password }), expectNewSession);
+  return settle(() => authClient.signIn.email({ email, password }), newSession);
 }
 
 // The confirmation link leads to the website's account page.
 export function signUp(name: string, email: string, password: string): Promise<AuthOutcome> {
-  return settle(() => authClient.signUp.email({ name, email, password, callbackURL: '/account' }), expectNewSession);
+  return settle(() => authClient.signUp.email({ name, email, password, callbackURL: '/account' }), newSession);
 }
 
-export function signOut(): Promise<AuthOutcome> {
-  return settle(() => authClient.signOut());
+export async function signOut(): Promise<AuthOutcome> {
+  endBackendAuth();
+  const outcome = await settle(() => authClient.signOut());
+  if (!outcome.ok) resumeBackendAuth();
+  return outcome;
 }

@@ -6,10 +6,20 @@ import { createTokenProvider } from './tokenProvider';
 
 const provider = createTokenProvider(() => authClient.convex.token({ fetchOptions: { throw: false } }));
 
+/**
+ * Called as a sign-out starts: backend calls stop carrying the user's identity
+ * at once, not when the session read later comes back empty.
+ */
+export const endBackendAuth = (): void => provider.end();
+
+/** A sign-out that failed, or a new sign-in: tokens may be fetched again. */
+export const resumeBackendAuth = (): void => provider.resume();
+
 /** The auth hook the backend client is given: who it acts for and how it gets the token. */
 export function useBackendToken() {
   const { session, pending } = useSignInSession();
   const cached = useSyncExternalStore(provider.subscribe, provider.cached);
+  const ended = useSyncExternalStore(provider.subscribe, provider.ended);
 
   useEffect(() => {
     if (!pending && session === null && cached !== null) provider.drop();
@@ -26,10 +36,10 @@ export function useBackendToken() {
   const signedIn = session !== null;
   return useMemo(
     () => ({
-      isLoading: pending && cached === null,
-      isAuthenticated: signedIn || cached !== null,
+      isLoading: !ended && pending && cached === null,
+      isAuthenticated: !ended && (signedIn || cached !== null),
       fetchAccessToken,
     }),
-    [pending, signedIn, cached, fetchAccessToken],
+    [ended, pending, signedIn, cached, fetchAccessToken],
   );
 }

@@ -83,4 +83,21 @@ describe('token provider', () => {
     void provider.fetchAccessToken({ forceRefreshToken: false });
     expect(endpoint.calls).toBe(2);
   });
+
+  it('after end, a token already on its way is not kept and none is given until resume', async () => {
+    const endpoint = fakeEndpoint();
+    const provider = createTokenProvider(endpoint.request);
+    const onItsWay = provider.fetchAccessToken({ forceRefreshToken: true });
+    provider.end();
+    endpoint.answer(0, { data: { token: 'stale' } });
+    expect(await onItsWay).toBeNull();
+    expect(provider.cached()).toBeNull();
+    expect(await provider.fetchAccessToken({ forceRefreshToken: true })).toBeNull();
+    expect(endpoint.calls).toBe(1);
+
+    provider.resume();
+    const fresh = provider.fetchAccessToken({ forceRefreshToken: false });
+    endpoint.answer(1, { data: { token: 'fresh' } });
+    expect(await fresh).toBe('fresh');
+  });
 });

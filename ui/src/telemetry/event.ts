@@ -1,11 +1,12 @@
-export type TelemetryArea = 'update' | 'install';
+export type TelemetryArea = 'update' | 'install' | 'interface';
 
 export type TelemetryCode =
   | 'dev_token_mint_failed'
   | 'update_check_failed'
   | 'startup_update_check_failed'
   | 'update_install_failed'
-  | 'install_or_launch_failed';
+  | 'install_or_launch_failed'
+  | 'region_failed';
 
 export interface TelemetryEvent {
   severity: 'warning' | 'error';
@@ -29,8 +30,22 @@ export type RecordEventArgs = {
   context?: string;
 };
 
+// The backend refuses an event whose fields are longer than these (in UTF-16 units).
 export const messageLimit = 600;
 export const contextLimit = 2000;
+export const launcherVersionLimit = 64;
+export const slugLimit = 64;
+
+/**
+ * At most `limit` UTF-16 units of `text`, never ending in the first half of a
+ * surrogate pair: a lone half is not valid text and the backend refuses it.
+ */
+export function cutText(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  const last = text.charCodeAt(limit - 1);
+  const endsInHighHalf = last >= 0xd800 && last <= 0xdbff;
+  return text.slice(0, endsInHighHalf ? limit - 1 : limit);
+}
 
 export function messageText(message: unknown): string {
   if (message === undefined || message === null) return '';
@@ -41,9 +56,10 @@ export function messageText(message: unknown): string {
 
 export function contextText(context: unknown): string | undefined {
   if (context === undefined) return undefined;
-  if (typeof context === 'string') return context.slice(0, contextLimit);
+  if (typeof context === 'string') return cutText(context, contextLimit);
   try {
-    return JSON.stringify(context)?.slice(0, contextLimit);
+    const text = JSON.stringify(context);
+    return text === undefined ? undefined : cutText(text, contextLimit);
   } catch {
     return undefined;
   }

@@ -79,6 +79,30 @@ describe('telemetry reporter', () => {
     expect(t.sent[0].message).toBe(long);
   });
 
+  test('a cut never leaves half of a character, in any field the backend limits', async () => {
+    const emoji = '\u{1F600}';
+    const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+    const t = setup({ version: `1.${emoji.repeat(40)}` });
+    const cases = [
+      // The emoji's first half is unit 600: the whole emoji goes.
+      { message: `${'x'.repeat(599)}${emoji}tail`, expected: 'x'.repeat(599) },
+      // The emoji ends exactly at unit 600: it stays.
+      { message: `${'y'.repeat(598)}${emoji}tail`, expected: `${'y'.repeat(598)}${emoji}` },
+    ];
+    for (const { message } of cases) t.report({ ...checkFailed, slug: emoji.repeat(40), message, context: emoji.repeat(1200) });
+    await t.settle();
+    expect(t.sent.map((args) => args.message)).toEqual(cases.map((c) => c.expected));
+    const limits = { message: 600, slug: 64, launcherVersion: 64, context: 2000 } as const;
+    for (const args of t.sent) {
+      for (const [field, limit] of Object.entries(limits)) {
+        const value = args[field as keyof typeof limits]!;
+        expect(value.length, field).toBeLessThanOrEqual(limit);
+        expect(value.length, field).toBeGreaterThanOrEqual(limit - 1);
+        expect(lone.test(value), `${field} has a lone surrogate`).toBe(false);
+      }
+    }
+  });
+
   test.each([
     {
       what: 'slug and structured context',

@@ -1,4 +1,14 @@
-import { contextText, messageLimit, messageText, platformOf, type RecordEventArgs, type TelemetryEvent } from './event';
+import {
+  contextText,
+  cutText,
+  launcherVersionLimit,
+  messageLimit,
+  messageText,
+  platformOf,
+  slugLimit,
+  type RecordEventArgs,
+  type TelemetryEvent,
+} from './event';
 import { createGate } from './gate';
 
 export interface ReporterDeps {
@@ -26,8 +36,8 @@ export function createReporter(deps: ReporterDeps): Report {
   const send = async (event: TelemetryEvent, message: string) => {
     const launcherVersion = await askVersion();
     const args: RecordEventArgs = { severity: event.severity, area: event.area, code: event.code, message };
-    if (event.slug !== undefined) args.slug = event.slug;
-    if (launcherVersion) args.launcherVersion = launcherVersion;
+    if (event.slug !== undefined) args.slug = cutText(event.slug, slugLimit);
+    if (launcherVersion) args.launcherVersion = cutText(launcherVersion, launcherVersionLimit);
     const platform = platformOf(deps.userAgent());
     if (platform) args.platform = platform;
     const context = contextText(event.context);
@@ -38,7 +48,7 @@ export function createReporter(deps: ReporterDeps): Report {
   return (event) => {
     try {
       if (!deps.authHolds()) return;
-      const message = messageText(event.message).slice(0, messageLimit);
+      const message = cutText(messageText(event.message), messageLimit);
       if (!gate(`${event.area}:${event.code}:${event.slug ?? ''}:${message}`)) return;
       send(event, message).catch(() => {});
     } catch {

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 
 import type { AuthOutcome } from '../../backend/authOperations';
 import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialog';
@@ -25,6 +25,16 @@ function openDialog() {
   );
   fireEvent.click(screen.getByText('open'));
   return view;
+}
+
+/** A mouse press and release on `target`; a dialog listens for presses outside from the task after it opens. */
+async function press(target: Element) {
+  await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  await act(async () => {
+    fireEvent.pointerDown(target, { button: 0 });
+    fireEvent.pointerUp(target, { button: 0 });
+    fireEvent.click(target);
+  });
 }
 
 const type = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
@@ -113,12 +123,17 @@ describe('login dialog', () => {
     expect(screen.getByLabelText('Password')).toHaveValue('');
   });
 
-  test('closes on a backdrop press, on Close, and by itself once a session exists; state starts over', async () => {
+  test('closes on a backdrop press, on Close, on Escape and by itself once a session exists; state starts over', async () => {
     const view = openDialog();
+    expect(screen.getByRole('dialog')).toHaveAccessibleName('Log in to Zandori');
     type('Email', 'mira@example.com');
-    fireEvent.mouseDown(screen.getByRole('dialog'));
+    await press(screen.getByRole('dialog'));
     expect(screen.getByRole('dialog')).toBeInTheDocument();
-    fireEvent.mouseDown(screen.getByRole('dialog').parentElement!);
+    await press(screen.getByRole('dialog').parentElement!);
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    fireEvent.click(screen.getByText('open'));
+    fireEvent.keyDown(screen.getByLabelText('Email'), { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
 
     fireEvent.click(screen.getByText('open'));

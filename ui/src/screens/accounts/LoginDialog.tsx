@@ -1,8 +1,9 @@
-import { useEffect, useState, type MouseEvent } from 'react';
+import { useEffect, useState } from 'react';
 
 import { useSignInSession } from '../../backend/session';
 import { CloseIcon } from '../shell/icons';
 import { useLoginDialog } from '../shell/loginDialog';
+import { Modal } from '../shell/Modal';
 import { ConfirmEmail } from './ConfirmEmail';
 import { LoginForm, type LoginValues } from './LoginForm';
 import './accounts.css';
@@ -20,30 +21,24 @@ export function LoginDialog() {
     if (session) closeLogin();
   }, [session, closeLogin]);
 
-  // Only a press that starts on the backdrop itself closes: a drag that begins
-  // in a field and ends outside the card must not lose the entered values.
-  const onBackdropDown = (event: MouseEvent) => {
-    if (event.target === event.currentTarget) closeLogin();
-  };
-
+  // Only a press that starts outside the card closes: a drag that begins in a
+  // field and ends outside must not lose the entered values.
   return (
-    <div className="backdrop" onMouseDown={onBackdropDown}>
-      <div className="login-card" role="dialog" aria-modal="true">
-        <button className="login-close" aria-label="Close" title="Close" onClick={closeLogin}>
-          <CloseIcon />
-        </button>
-        {confirmAddress === null ? (
-          <LoginForm values={values} onChange={setValues} onConfirmationSent={setConfirmAddress} />
-        ) : (
-          <ConfirmEmail
-            address={confirmAddress}
-            onBack={() => {
-              setConfirmAddress(null);
-              setValues((current) => ({ ...current, mode: 'login', password: '' }));
-            }}
-          />
-        )}
-      </div>
-    </div>
+    <Modal onClose={closeLogin} overlayClassName="backdrop" className="login-card">
+      <button className="login-close" aria-label="Close" title="Close" onClick={closeLogin}>
+        <CloseIcon />
+      </button>
+      {confirmAddress === null ? (
+        <LoginForm values={values} onChange={setValues} onConfirmationSent={setConfirmAddress} />
+      ) : (
+        <ConfirmEmail
+          address={confirmAddress}
+          onBack={() => {
+            setConfirmAddress(null);
+            setValues((current) => ({ ...current, mode: 'login', password: '' }));
+          }}
+        />
+      )}
+    </Modal>
   );
 }

@@ -2,6 +2,7 @@ import { useRef, useState, type FormEvent } from 'react';
 
 import { signIn, signUp, type AuthOutcome } from '../../backend/authOperations';
 import { texts } from '../../i18n/catalogue';
+import { ModalTitle } from '../shell/Modal';
 import { authErrorText } from './accountText';
 import { openForgotPassword, openPrivacyPolicy } from './externalLinks';
 
@@ -70,7 +71,7 @@ export function LoginForm({ values, onChange, onConfirmationSent }: Props) {
     <form className="login-screen" onSubmit={submit} noValidate>
       <div className="login-head">
         <div className="login-eyebrow">{signup ? a.eyebrowSignup : a.eyebrowLogin}</div>
-        <h2 className="login-title">{signup ? a.titleSignup : a.titleLogin}</h2>
+        <ModalTitle className="login-title">{signup ? a.titleSignup : a.titleLogin}</ModalTitle>
         <p className="login-subtitle">{signup ? a.subtitleSignup : a.subtitleLogin}</p>
       </div>
       {signup && (

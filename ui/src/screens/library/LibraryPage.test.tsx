@@ -28,7 +28,7 @@ function renderLibrary() {
   );
 }
 
-const tile = (name: string) => screen.getAllByRole('button', { name }).find((el) => el.classList.contains('tile'))!;
+const tile = (name: string) => screen.getByRole('group', { name });
 const railButton = (name: string) =>
   within(screen.getByRole('navigation', { name: 'rail' })).getByRole('button', { name });
 const railNames = () =>
@@ -61,11 +61,11 @@ describe('library page', () => {
     renderLibrary();
     const names = (group: string) =>
       within(screen.getByRole('region', { name: group }))
-        .getAllByRole('button')
-        .filter((b) => b.classList.contains('tile'))
-        .map((b) => b.getAttribute('aria-label'));
-    expect(names('Tools')).toEqual(['Keyjam', 'Gearshift', 'Heartbar']);
-    expect(names('Games')).toEqual(['Crowd Quiz', 'Sky Quarry', 'Goo Arena']);
+        .getAllByRole('group')
+        .map((tile) => within(tile).getAllByRole('button')[0].textContent);
+    // Each tile's button is named by its visible text: badge, name, genre.
+    expect(names('Tools')).toEqual(['KeyjamStream tool', 'Coming soonGearshiftStream tool', 'Coming soonHeartbarStream tool']);
+    expect(names('Games')).toEqual(['Crowd QuizQuiz show', 'Coming soonSky QuarryMining brawl', 'Goo ArenaBlob arena']);
     expect(screen.getByText('More to be announced').closest('[aria-hidden="true"]')).not.toBeNull();
   });
 
@@ -76,7 +76,7 @@ describe('library page', () => {
     expect(screen.getByRole('status')).toHaveTextContent('keyjam');
     expect(railNames()).toEqual(['Goo Arena']);
     expect(within(tile('Goo Arena')).getByRole('button', { name: 'Remove from favorites' })).toBeInTheDocument();
-    fireEvent.click(tile('Crowd Quiz'));
+    fireEvent.click(within(tile('Crowd Quiz')).getByRole('button', { name: /^Crowd Quiz/ }));
     expect(screen.getByRole('status')).toHaveTextContent('crowd-quiz');
   });
 

@@ -1,25 +1,27 @@
-import type { MouseEvent } from 'react';
+import type { CSSProperties } from 'react';
 
 import { texts } from '../../i18n/catalogue';
+import { Modal, ModalTitle } from '../shell/Modal';
 import type { LatestRelease } from './installTarget';
 
-export function NotesDialog({ latest, onClose }: { latest: LatestRelease; onClose(): void }) {
-  const onBackdrop = (event: MouseEvent) => {
-    if (event.target === event.currentTarget) onClose();
-  };
+export function NotesDialog({ latest, accent, onClose }: { latest: LatestRelease; accent: string; onClose(): void }) {
   return (
-    <div className="notes-backdrop" onMouseDown={onBackdrop}>
-      <div className="notes-box" role="dialog" aria-modal="true" aria-label={texts.program.patchHeading}>
-        <header className="notes-head">
-          <h2>
-            {texts.program.patchHeading} · v{latest.version}
-          </h2>
-          <button className="notes-close" onClick={onClose}>
-            {texts.program.close}
-          </button>
-        </header>
-        <div className="notes-body">{latest.releaseNotes}</div>
-      </div>
-    </div>
+    <Modal
+      onClose={onClose}
+      overlayClassName="notes-backdrop"
+      className="notes-box"
+      // Drawn outside the program page, so its colour is handed over.
+      style={{ '--accent': accent } as CSSProperties}
+    >
+      <header className="notes-head">
+        <ModalTitle>
+          {texts.program.patchHeading} · v{latest.version}
+        </ModalTitle>
+        <button className="notes-close" onClick={onClose}>
+          {texts.program.close}
+        </button>
+      </header>
+      <div className="notes-body">{latest.releaseNotes}</div>
+    </Modal>
   );
 }

@@ -66,6 +66,16 @@ function renderPage(slug = 'goo-arena') {
   );
 }
 
+/** A mouse press and release on `target`; a dialog listens for presses outside from the task after it opens. */
+async function press(target: Element) {
+  await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  await act(async () => {
+    fireEvent.pointerDown(target, { button: 0 });
+    fireEvent.pointerUp(target, { button: 0 });
+    fireEvent.click(target);
+  });
+}
+
 function deferred() {
   let resolve!: (value: null) => void;
   let reject!: (error: string) => void;
@@ -365,7 +375,7 @@ describe('page content', () => {
     expect(statusLine()).toBe(latest ? `Version ${(latest as { version: string }).version}` : null);
   });
 
-  test('overflowing notes offer the full notes in a dialog that the backdrop closes', () => {
+  test('overflowing notes offer the full notes in a dialog that a press outside or Escape closes', async () => {
     seams.latest = { version: '3.0.0', releaseNotes: 'line\n'.repeat(20) };
     const heights = vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockImplementation(function (this: HTMLElement) {
       return this.classList.contains('is-clamped') ? 300 : 0;
@@ -376,9 +386,13 @@ describe('page content', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Read full notes' }));
     const dialog = screen.getByRole('dialog');
     expect(dialog).toHaveTextContent('Latest update · v3.0.0');
-    fireEvent.mouseDown(dialog);
+    expect(dialog).toHaveAccessibleName('Latest update · v3.0.0');
+    await press(dialog);
     expect(screen.getByRole('dialog')).toBeInTheDocument();
-    fireEvent.mouseDown(dialog.parentElement!);
+    await press(dialog.parentElement!);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Read full notes' }));
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
     expect(screen.queryByRole('dialog')).toBeNull();
 
     // Within the 2 px of rounding the notes fit.

@@ -2,11 +2,13 @@ import { useQuery } from 'convex/react';
 import { useState, type CSSProperties } from 'react';
 
 import { useAccount } from '../../backend/account';
+import { useBackendOff } from '../../backend/backendOff';
 import { isAvailable, isDevPreview } from '../../catalogue/availability';
 import { useDevTester } from '../../catalogue/devTester';
 import { useFavorites } from '../../catalogue/favorites';
 import { findProgram, type ProgramRecord } from '../../catalogue/programs';
 import { texts } from '../../i18n/catalogue';
+import { RegionBoundary } from '../shell/RegionBoundary';
 import { ActionRow } from './ActionRow';
 import { Hero } from './Hero';
 import { getPublicLatest } from './installTarget';
@@ -25,7 +27,10 @@ function ProgramView({ program }: { program: ProgramRecord }) {
   const devTester = useDevTester(backendAuthenticated);
   const available = isAvailable(program, devTester);
   const live = program.status === 'live';
-  const latest = useQuery(getPublicLatest, live ? { productSlug: slug } : 'skip');
+  // Without the backend the page knows of no release.
+  const backendOff = useBackendOff();
+  const subscribed = useQuery(getPublicLatest, live && !backendOff ? { productSlug: slug } : 'skip');
+  const latest = backendOff ? null : subscribed;
   const favorite = useFavorites().includes(slug);
   const [installedVersion, setInstalledVersion] = useInstalledVersion(slug);
   const [progress, setProgress] = useInstallProgress(slug);
@@ -35,7 +40,7 @@ function ProgramView({ program }: { program: ProgramRecord }) {
   });
   const [notesOpen, setNotesOpen] = useState(false);
 
-  const status = statusText({ available, error, installedVersion, latestVersion: latest?.version ?? null });
+  const status = statusText({ available, error, installedVersion, latestVersion: latest?.version ?? null, backendOff });
 
   return (
     <div className="program" style={{ '--accent': program.accent } as CSSProperties}>
@@ -61,7 +66,7 @@ function ProgramView({ program }: { program: ProgramRecord }) {
         </section>
         <PatchPanel live={live} latest={latest} onReadMore={() => setNotesOpen(true)} />
       </div>
-      {notesOpen && latest && <NotesDialog latest={latest} onClose={() => setNotesOpen(false)} />}
+      {notesOpen && latest && <NotesDialog latest={latest} accent={program.accent} onClose={() => setNotesOpen(false)} />}
     </div>
   );
 }
@@ -69,5 +74,9 @@ function ProgramView({ program }: { program: ProgramRecord }) {
 /** The page of one catalogue program; an unknown slug shows nothing. */
 export function ProgramPage({ slug }: { slug: string }) {
   const program = findProgram(slug);
-  return program ? <ProgramView program={program} /> : null;
+  return program ? (
+    <RegionBoundary region="program">
+      <ProgramView program={program} />
+    </RegionBoundary>
+  ) : null;
 }

@@ -1,4 +1,5 @@
 import { texts } from '../../i18n/catalogue';
+import { RegionBoundary } from '../shell/RegionBoundary';
 import { AccountPanel } from './AccountPanel';
 import { UpdatesPanel } from './UpdatesPanel';
 import './settings.css';
@@ -8,8 +9,12 @@ export function SettingsView() {
     <div className="settings">
       <h1 className="settings-title">{texts.settings.title}</h1>
       <p className="settings-subtitle">{texts.settings.subtitle}</p>
-      <AccountPanel />
-      <UpdatesPanel />
+      <RegionBoundary region="settings">
+        <AccountPanel />
+      </RegionBoundary>
+      <RegionBoundary region="settings">
+        <UpdatesPanel />
+      </RegionBoundary>
     </div>
   );
 }

@@ -3,14 +3,25 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { fakeLauncher } from '../../testing/fakeLauncher';
 import { CloseGuardDialog } from './CloseGuardDialog';
 import { useCloseGuard } from './closeGuard';
+import { Modal, ModalTitle } from './Modal';
 
-function Guarded() {
-  return <CloseGuardDialog guard={useCloseGuard()} />;
+function Guarded({ under }: { under?: boolean }) {
+  return (
+    <>
+      {under && (
+        <Modal onClose={() => {}} overlayClassName="backdrop" className="login-card">
+          <ModalTitle>Welcome back</ModalTitle>
+          <input aria-label="Email" />
+        </Modal>
+      )}
+      <CloseGuardDialog guard={useCloseGuard()} />
+    </>
+  );
 }
 
-function setup(running: () => string[]) {
+function setup(running: () => string[], under = false) {
   const launcher = fakeLauncher({ running_games: () => running() });
-  const view = render(<Guarded />);
+  const view = render(<Guarded under={under} />);
   const requestClose = () => act(async () => launcher.emit('close-requested'));
   return { launcher, view, requestClose };
 }
@@ -93,5 +104,26 @@ describe('close guard', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Close anyway' }));
     expect(launcher.calls('window.destroy')).toHaveLength(1);
     expect(launcher.calls('running_games')).toHaveLength(3);
+  });
+
+  test('over another dialog it takes focus, a press outside leaves it, Escape cancels it alone', async () => {
+    const { requestClose } = setup(() => ['keyjam'], true);
+    screen.getByLabelText('Email').focus();
+    await requestClose();
+    const guard = screen.getByRole('dialog', { name: 'Close the launcher?' });
+    expect(guard).toContainElement(document.activeElement as HTMLElement);
+    expect(guard.parentElement).toHaveClass('is-topmost');
+
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    await act(async () => {
+      fireEvent.pointerDown(guard.parentElement!, { button: 0 });
+      fireEvent.pointerUp(guard.parentElement!, { button: 0 });
+      fireEvent.click(guard.parentElement!);
+    });
+    expect(screen.getByRole('dialog', { name: 'Close the launcher?' })).toBeInTheDocument();
+
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Close the launcher?' })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Welcome back' })).toBeInTheDocument();
   });
 });
