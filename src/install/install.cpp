@@ -88,7 +88,7 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
     emit_progress(events, request.slug, "install", n, n, 0);
 
     auto placed = route->zip ? install_from_zip(*package, *dir, *request.entrypoint)
-                             : install_with_setup(*package, setup_file(request.slug, request.version), *dir,
+                             : install_with_setup(*package, setup_file_name(request.slug, request.version), *dir,
                                                   route->executable);
     if (!placed) return placed;
 

@@ -4,14 +4,14 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/output_file.hpp"
 #include "platform/platform.hpp"
+#include "platform/private_temp_folder.hpp"
 
 namespace zandori::install {
 namespace fs = std::filesystem;
 
-fs::path setup_file(const std::string& slug, const std::string& version) {
-    return platform::temp_dir() / ("zandori-" + slug + "-" + version + "-setup.exe");
+std::string setup_file_name(const std::string& slug, const std::string& version) {
+    return "zandori-" + slug + "-" + version + "-setup.exe";
 }
 
 std::string exit_status_text(std::uint32_t code) {
@@ -23,8 +23,9 @@ std::string exit_status_text(std::uint32_t code) {
 
 namespace {
 
-Result<void> write_setup(const Package& package, const fs::path& file) {
-    auto out = platform::OutputFile::create(file, true);
+Result<void> write_setup(const Package& package, const platform::PrivateTempFolder& folder,
+                         const std::string& file_name) {
+    auto out = folder.create_file(file_name, true);
     if (!out) return Error{out.error()};
     if (auto written = out->write(package); !written) return written;
     return out->close();
@@ -32,9 +33,12 @@ Result<void> write_setup(const Package& package, const fs::path& file) {
 
 }  // namespace
 
-Result<void> install_with_setup(const Package& package, const fs::path& file, const fs::path& dir,
+Result<void> install_with_setup(const Package& package, const std::string& file_name, const fs::path& dir,
                                 const std::string& executable) {
-    if (auto written = write_setup(package, file); !written) return written;
+    auto folder = platform::PrivateTempFolder::create("zandori-setup-");
+    if (!folder) return Error{folder.error()};
+    const fs::path file = folder->path() / file_name;
+    if (auto written = write_setup(package, *folder, file_name); !written) return written;
 
     std::optional<std::string> failure;
     auto ran = platform::run_setup_program(file, dir);

@@ -12,8 +12,12 @@ namespace zandori::platform {
 
 class OutputFile {
 public:
+    // Whether a file already at the path is replaced or makes creation fail.
+    enum class Existing { replace, refuse };
+
     // `executable` marks the file as runnable where the system keeps such a mark.
-    static Result<OutputFile> create(const std::filesystem::path& path, bool executable);
+    static Result<OutputFile> create(const std::filesystem::path& path, bool executable,
+                                     Existing existing = Existing::replace);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;

@@ -12,9 +12,11 @@ namespace {
 constexpr std::intptr_t closed = -1;
 }
 
-Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool executable) {
-    // O_NOFOLLOW: a link planted at the path must not redirect the write elsewhere.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool executable, Existing existing) {
+    // O_NOFOLLOW: a link planted at the path must not redirect the write
+    // elsewhere. O_EXCL refuses a link too, even a dangling one.
+    const int on_existing = existing == Existing::refuse ? O_EXCL : O_TRUNC;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | on_existing | O_CLOEXEC | O_NOFOLLOW,
                     executable ? 0755 : 0644);
     if (fd < 0) return fail(os_error_text(errno));
     return OutputFile(fd);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/platform.hpp"
+#include "platform/private_temp_folder.hpp"
 #include "platform/self_process.hpp"
 
 namespace zandori::platform {
@@ -24,6 +25,14 @@ Result<fs::path> create_private_temp_dir(std::string_view prefix) {
     std::string pattern = (temp_dir() / (std::string(prefix) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) return fail(os_error_text(errno));
     return fs::path(pattern);
+}
+
+// Other users share /tmp: a file at a name they can guess could be read,
+// or swapped for their own program between writing and running it.
+Result<PrivateTempFolder> PrivateTempFolder::create(std::string_view prefix) {
+    auto dir = create_private_temp_dir(prefix);
+    if (!dir) return Error{dir.error()};
+    return PrivateTempFolder(std::move(*dir), true);
 }
 
 Result<void> make_owner_executable(const fs::path& file) {

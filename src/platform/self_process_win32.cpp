@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/platform.hpp"
+#include "platform/private_temp_folder.hpp"
 #include "platform/self_process.hpp"
 #include "platform/win32_text.hpp"
 
@@ -31,6 +32,10 @@ Result<fs::path> create_private_temp_dir(std::string_view prefix) {
     }
     return fail(os_error_text(static_cast<int>(GetLastError())));
 }
+
+// The user's temporary folder is closed to other users already, and the
+// setup file keeps its known place there.
+Result<PrivateTempFolder> PrivateTempFolder::create(std::string_view) { return PrivateTempFolder(temp_dir(), false); }
 
 // Windows runs a file by its name's extension; there is no mark to set.
 Result<void> make_owner_executable(const fs::path&) { return {}; }

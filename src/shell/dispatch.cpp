@@ -1,9 +1,28 @@
 #include "shell/dispatch.hpp"
 
+#include <exception>
+#include <string>
 #include <thread>
 
 namespace zandori::shell {
 using nlohmann::json;
+
+namespace {
+
+// A handler that throws, running out of memory included, fails its own call
+// instead of ending the launcher with every other call in flight.
+Result<commands::Answer> run_guarded(const commands::Handler& handler, const json& args, commands::Context& context,
+                                     std::string_view name) {
+    try {
+        return handler(args, context);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    } catch (...) {
+        return fail("command " + std::string(name) + " failed");
+    }
+}
+
+}  // namespace
 
 void dispatch(const commands::CommandTable& table, commands::Context& context, std::string_view message,
               Reply reply, const PostToMain& post_to_main) {
@@ -20,14 +39,19 @@ void dispatch(const commands::CommandTable& table, commands::Context& context, s
         return;
     }
     if (command->runs_on == commands::RunsOn::main_thread) {
-        reply(command->handler(args, context));
+        reply(run_guarded(command->handler, args, context, name));
         return;
     }
     // The table and context live as long as the window; workers are detached by design.
-    std::thread([handler = command->handler, args = std::move(args), &context, reply = std::move(reply), post_to_main] {
-        auto answer = handler(args, context);
-        post_to_main([reply, answer = std::move(answer)] { reply(answer); });
-    }).detach();
+    try {
+        std::thread([handler = command->handler, args = std::move(args), &context, reply, post_to_main, name] {
+            auto answer = run_guarded(handler, args, context, name);
+            post_to_main([reply, answer = std::move(answer)] { reply(answer); });
+        }).detach();
+    } catch (const std::exception& error) {
+        // No thread could be started: the call still gets its one answer.
+        reply(fail(error.what()));
+    }
 }
 
 std::string reply_text(const Result<commands::Answer>& answer) {

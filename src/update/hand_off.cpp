@@ -1,8 +1,9 @@
 #include "update/hand_off.hpp"
 
-#include <fstream>
+#include <system_error>
 
 #include "logging/log.hpp"
+#include "platform/output_file.hpp"
 #include "platform/platform.hpp"
 #include "platform/self_process.hpp"
 #include "platform/windows_update_command_line.hpp"
@@ -15,18 +16,25 @@ namespace {
 
 constexpr std::string_view log_target = "zandori::update";
 
+Result<void> write_new_file(const fs::path& file, const std::string& bytes) {
+    // The folder is new and the user's alone: anything already at the name,
+    // a link above all, was planted there.
+    auto out = platform::OutputFile::create(file, true, platform::OutputFile::Existing::refuse);
+    if (!out) return Error{out.error()};
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (auto written = out->write({data, bytes.size()}); !written) return written;
+    if (auto closed = out->close(); !closed) return closed;
+    return platform::make_owner_executable(file);
+}
+
 Result<fs::path> write_package(const Package& package) {
     auto dir = platform::create_private_temp_dir("zandori-update-");
     if (!dir) return fail("failed to create the update folder: " + dir.error());
     fs::path file = *dir / package.file_name;
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(package.bytes.data(), static_cast<std::streamsize>(package.bytes.size()));
-        out.close();
-        if (!out) return fail("failed to write the update package: " + file.string());
-    }
-    if (auto executable = platform::make_owner_executable(file); !executable) {
-        return fail("failed to write the update package: " + executable.error());
+    if (auto written = write_new_file(file, package.bytes); !written) {
+        std::error_code ignored;
+        fs::remove_all(*dir, ignored);
+        return fail("failed to write the update package: " + written.error());
     }
     return file;
 }
@@ -62,6 +70,8 @@ Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSte
     logging::info(log_target, "starting the setup program " + command.program.string());
     if (auto started = steps.start(command.program, command.args, file->parent_path()); !started) {
         logging::error(log_target, "failed to start the setup program: " + started.error());
+        std::error_code ignored;
+        fs::remove_all(file->parent_path(), ignored);
         return fail("failed to start the setup program: " + started.error());
     }
     logging::info(log_target, "setup program started; the launcher ends now");

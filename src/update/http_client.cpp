@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -13,10 +15,17 @@ namespace zandori::update {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     const PieceSink* sink;
-    Response response;
+    Response response{};
     long current_status = 0;
+    // Set by a callback that stopped the transfer; libcurl only sees the stop.
+    std::optional<std::string> stopped_because{};
+    // Body bytes so far, and when that last changed.
+    curl_off_t received = 0;
+    Clock::time_point last_progress = Clock::now();
 };
 
 bool is_success(long status) { return status >= 200 && status < 300; }
@@ -39,7 +48,7 @@ bool iequals(std::string_view a, std::string_view b) {
 
 // Headers of every response arrive here, redirects included: a status line
 // starts a new response, whose Content-Length is the one that counts.
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
@@ -62,15 +71,67 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return line.size();
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+// No exception may unwind through libcurl's C frames, so callbacks note
+// why they stopped a transfer without throwing; should even that note find
+// no memory, libcurl's own text stands.
+void note_stop(Transfer& transfer, const char* reason) noexcept {
+    try {
+        transfer.stopped_because = reason;
+    } catch (...) {
+    }
+}
+
+// Whatever the body's consumer throws, running out of memory among it,
+// stops the transfer.
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view piece(data, size * count);
-    if (transfer->sink && is_success(transfer->current_status)) {
-        (*transfer->sink)(piece, transfer->response.content_length);
-    } else {
-        transfer->response.body.append(piece);
+    try {
+        if (transfer->sink && is_success(transfer->current_status)) {
+            if (!(*transfer->sink)(piece, transfer->response.content_length)) {
+                note_stop(*transfer, "the transfer was stopped");
+                return CURL_WRITEFUNC_ERROR;
+            }
+        } else {
+            transfer->response.body.append(piece);
+        }
+    } catch (const std::exception& error) {
+        note_stop(*transfer, error.what());
+        return CURL_WRITEFUNC_ERROR;
+    } catch (...) {
+        note_stop(*transfer, "the body could not be taken");
+        return CURL_WRITEFUNC_ERROR;
     }
     return piece.size();
+}
+
+std::string duration_text(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
+// libcurl calls this about once a second even while nothing arrives, which
+// is what lets a silent server be told from a slow one.
+struct StallWatch {
+    Transfer* transfer;
+    std::chrono::milliseconds limit;
+};
+
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept {
+    auto* watch = static_cast<StallWatch*>(user);
+    Transfer& transfer = *watch->transfer;
+    const auto now = Clock::now();
+    if (received != transfer.received) {
+        transfer.received = received;
+        transfer.last_progress = now;
+        return 0;
+    }
+    if (now - transfer.last_progress < watch->limit) return 0;
+    try {
+        note_stop(transfer, ("no data arrived for " + duration_text(watch->limit)).c_str());
+    } catch (...) {
+    }
+    return 1;
 }
 
 void global_init() {
@@ -96,7 +157,7 @@ Result<Response> http_get(const Request& request, const PieceSink* sink) {
     }
     add_header("Accept: " + request.accept);
 
-    Transfer transfer{sink, {}, 0};
+    Transfer transfer{.sink = sink};
     char error_buffer[CURL_ERROR_SIZE] = {};
     const std::string agent = user_agent();
     CURL* handle = curl.get();
@@ -117,10 +178,19 @@ Result<Response> http_get(const Request& request, const PieceSink* sink) {
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     if (request.timeout) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    StallWatch stall_watch{&transfer, request.stall_limit.value_or(std::chrono::milliseconds::zero())};
+    if (request.stall_limit) {
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stall_watch);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
 
+    transfer.last_progress = Clock::now();
     CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
-        std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+        std::string detail = transfer.stopped_because ? *transfer.stopped_because
+                             : error_buffer[0]         ? error_buffer
+                                                       : curl_easy_strerror(code);
         return fail("error sending request for url (" + request.url + "): " + detail);
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.response.status);

@@ -22,6 +22,9 @@ struct Request {
     std::vector<Header> headers;
     std::string accept;
     std::optional<std::chrono::milliseconds> timeout;
+    // The request fails once no byte of the body arrived for this long; a
+    // slow body that keeps coming is never cut.
+    std::optional<std::chrono::milliseconds> stall_limit;
 };
 
 struct Response {
@@ -31,11 +34,12 @@ struct Response {
 };
 
 // Called for every piece of a successful (2xx) response body, with that
-// response's Content-Length.
-using PieceSink = std::function<void(std::string_view piece, std::optional<std::uint64_t> content_length)>;
+// response's Content-Length; false stops the transfer, which then fails.
+using PieceSink = std::function<bool(std::string_view piece, std::optional<std::uint64_t> content_length)>;
 
 // The error is the client's description of a transport failure; any status
 // is an answer. With `sink`, 2xx bodies go to it instead of Response::body.
+// Whatever the sink throws fails the request with its text.
 Result<Response> http_get(const Request& request, const PieceSink* sink = nullptr);
 
 // "404 Not Found": the status with its standard reason phrase.

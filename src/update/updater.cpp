@@ -13,6 +13,12 @@ constexpr std::string_view log_target = "zandori::update";
 
 std::string update_not_found(std::uint32_t rid) { return "no pending update with rid " + std::to_string(rid); }
 
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+    if (bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 Updater::Updater(UpdaterSettings settings, minisign::PublicKey key, HandOffSteps steps)
@@ -35,7 +41,8 @@ Result<ordered_json> Updater::check(const RequestOptions& options) {
 }
 
 Result<ordered_json> Updater::check_endpoint(const std::string& endpoint, const RequestOptions& options) {
-    Request request{request_address(endpoint, settings_), options.headers, "application/json", options.timeout};
+    Request request{request_address(endpoint, settings_), options.headers, "application/json", options.timeout,
+                    std::nullopt};
     logging::debug(log_target, "checking for updates at " + request.url);
     auto response = http_get(request);
     if (!response) {
@@ -104,12 +111,19 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events,
     auto update = pending(rid);
     if (!update) return fail(update_not_found(rid));
     const RequestOptions& use = options ? *options : update->options;
-    Request request{update->package.url, use.headers, "application/octet-stream", use.timeout};
+    Request request{update->package.url, use.headers, "application/octet-stream", use.timeout,
+                    settings_.download_stall_limit};
     logging::debug(log_target, "downloading the update from " + request.url);
 
+    const std::uint64_t limit = settings_.package_size_limit;
     std::string bytes;
     bool started = false;
+    bool too_large = false;
     PieceSink sink = [&](std::string_view piece, std::optional<std::uint64_t> content_length) {
+        if ((content_length && *content_length > limit) || piece.size() > limit - bytes.size()) {
+            too_large = true;
+            return false;
+        }
         if (!started) {
             started = true;
             ordered_json data;
@@ -118,11 +132,18 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events,
         }
         bytes.append(piece);
         events(ordered_json{{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
+        return true;
     };
     auto response = http_get(request, &sink);
+    if (too_large) {
+        std::string text = "Download request failed: the package is larger than " + size_text(limit);
+        logging::error(log_target, text);
+        return fail(text);
+    }
     if (!response) {
-        logging::error(log_target, response.error());
-        return Error{response.error()};
+        std::string text = "Download request failed: " + response.error();
+        logging::error(log_target, text);
+        return fail(text);
     }
     if (response->status < 200 || response->status > 299) {
         std::string text = "Download request failed with status: " + status_text(response->status);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <future>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "../zip/fixture_tools.hpp"
@@ -166,7 +167,9 @@ TEST_F(InstallTool, FailedZipUpdatesKeepTheRecordAndSayWhy) {
 TEST_F(InstallTool, SetupProgramsRunSilentlyIntoTheInstallDirectory) {
     const fs::path args_file = root_ / "args.txt";
     auto setup_program = [&](bool leaves_executable, int exit_code) {
-        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + args_file.string() + "'\n";
+        // The first line is the mode of the folder the setup program runs from.
+        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$(stat -c %a \"$(dirname \"$0\")\")\" \"$0\" \"$@\" > '" +
+                             args_file.string() + "'\n";
         if (leaves_executable) script += "dir=\"${3#/D=}\"\nmkdir -p \"$dir\" && echo keyjam > \"$dir/keyjam.exe\"\n";
         return script + "exit " + std::to_string(exit_code) + "\n";
     };
@@ -191,11 +194,21 @@ TEST_F(InstallTool, SetupProgramsRunSilentlyIntoTheInstallDirectory) {
         fixtures::HttpServer server([&](const std::string&) { return fixtures::ok(row.package); });
 
         auto done = install({"keyjam", "1.4.0", server.url("/keyjam-setup.exe")});
-        const fs::path setup = root_ / "tmp" / "zandori-keyjam-1.4.0-setup.exe";
-        EXPECT_FALSE(fs::exists(setup));
+        // The setup file had a folder of its own that only the user could
+        // enter, and it is gone with the file.
+        EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
         if (fs::exists(args_file)) {
-            EXPECT_EQ(fixtures::read_file(args_file),
-                      setup.string() + "\n/S\n/NS\n/D=" + tool_dir("keyjam").string() + "\n");
+            std::istringstream ran(fixtures::read_file(args_file));
+            std::string mode, setup, rest;
+            std::getline(ran, mode);
+            std::getline(ran, setup);
+            std::getline(ran, rest, '\0');
+            const fs::path folder = fs::path(setup).parent_path();
+            EXPECT_EQ(mode, "700");
+            EXPECT_EQ(folder.parent_path(), root_ / "tmp");
+            EXPECT_TRUE(folder.filename().string().starts_with("zandori-setup-")) << setup;
+            EXPECT_EQ(fs::path(setup).filename(), "zandori-keyjam-1.4.0-setup.exe");
+            EXPECT_EQ(rest, "/S\n/NS\n/D=" + tool_dir("keyjam").string() + "\n");
         }
         auto records = registry::load_registry();
         if (!row.error.empty()) {

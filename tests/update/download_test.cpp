@@ -15,6 +15,7 @@
 using namespace zandori;
 using namespace zandori::update;
 using nlohmann::ordered_json;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -196,6 +197,53 @@ TEST_F(UpdateDownload, FaultsInstallNothing) {
         EXPECT_TRUE(started.empty());
     }
     EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "nothing is written for a refused package";
+}
+
+TEST_F(UpdateDownload, EndlessOrSilentPackagesFailBeforeMemoryRunsOutAndStartNothing) {
+    UpdaterSettings bounded = settings(server_.url("/check"));
+    bounded.package_size_limit = std::uint64_t{1} << 20;
+    bounded.download_stall_limit = std::chrono::seconds(1);
+    const std::string piece(16 * 1024, 'x');
+    struct Row {
+        const char* name;
+        Reply package;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"a body without end", Reply{.body = piece, .chunked = true, .pause = 0ms, .endless = true},
+         "Download request failed: the package is larger than 1 MiB"},
+        {"a length above the ceiling", Reply{.body = std::string((1 << 20) + 1, 'x')},
+         "Download request failed: the package is larger than 1 MiB"},
+        {"a body that stops coming", Reply{.body = piece + piece, .chunked = true, .piece_size = piece.size(), .stalls = true},
+         "Download request failed: error sending request for url (" + server_.url("/pkg") + "): no data arrived for 1 s"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Started> started;
+        Updater updater(bounded, *minisign::decode_public_key(key_->pubkey()), recording(started));
+        std::uint32_t rid = offer(updater, key_->sign(script), row.package);
+        auto downloaded = updater.download(rid, [](const ordered_json&) {}, std::nullopt);
+        ASSERT_FALSE(downloaded.ok());
+        EXPECT_EQ(downloaded.error(), row.error);
+        EXPECT_FALSE(updater.install(rid).ok());
+        EXPECT_TRUE(started.empty());
+    }
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+}
+
+TEST_F(UpdateDownload, ASlowPackageThatKeepsComingIsNeverCut) {
+    UpdaterSettings patient = settings(server_.url("/check"));
+    patient.download_stall_limit = std::chrono::seconds(1);
+    std::vector<Started> started;
+    Updater updater(patient, *minisign::decode_public_key(key_->pubkey()), recording(started));
+    // Twenty pieces a tenth of a second apart: longer in all than the stall limit.
+    std::uint32_t rid = offer(updater, key_->sign(script),
+                              Reply{.body = script, .chunked = true, .piece_size = script.size() / 20 + 1, .pause = 100ms});
+    auto downloaded = updater.download(rid, [](const ordered_json&) {}, std::nullopt);
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+    ASSERT_TRUE(updater.install(rid).ok());
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].content, script);
 }
 
 TEST_F(UpdateDownload, EmptyPackageSendsOnlyFinished) {

@@ -11,12 +11,21 @@
 
 namespace {
 
-void send_all(int socket, const std::string& data) {
+bool send_all(int socket, const std::string& data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
         auto n = ::send(socket, data.data() + sent, data.size() - sent, test_socket::no_sigpipe);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Until the client closes its end, or a minute passes if it never does.
+void wait_for_client_to_leave(int client) {
+    char byte;
+    for (int second = 0; second < 60; ++second) {
+        if (test_socket::wait_readable(client, 1000) > 0 && ::recv(client, &byte, 1, 0) <= 0) return;
     }
 }
 
@@ -124,13 +133,19 @@ void LoopbackServer::answer(int client) {
     }
     send_all(client, head + "Transfer-Encoding: chunked\r\n\r\n");
     std::size_t size = reply.piece_size ? reply.piece_size : reply.body.size();
-    for (std::size_t at = 0; at < reply.body.size(); at += size) {
-        std::string piece = reply.body.substr(at, size);
-        std::ostringstream chunk;
-        chunk << std::hex << piece.size() << "\r\n" << piece << "\r\n";
-        send_all(client, chunk.str());
-        // Separate pieces reach the client as separate reads.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    do {
+        for (std::size_t at = 0; at < reply.body.size(); at += size) {
+            std::string piece = reply.body.substr(at, size);
+            std::ostringstream chunk;
+            chunk << std::hex << piece.size() << "\r\n" << piece << "\r\n";
+            if (!send_all(client, chunk.str())) return;
+            if (reply.stalls) {
+                wait_for_client_to_leave(client);
+                return;
+            }
+            // Separate pieces reach the client as separate reads.
+            std::this_thread::sleep_for(reply.pause);
+        }
+    } while (reply.endless);
     send_all(client, "0\r\n\r\n");
 }

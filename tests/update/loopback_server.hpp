@@ -2,6 +2,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, answering
 // fixed replies by path and recording the requests it saw.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -15,6 +16,11 @@ struct Reply {
     std::vector<std::pair<std::string, std::string>> headers;
     bool chunked = false;  // no Content-Length; the body goes out in pieces of `piece_size`
     std::size_t piece_size = 0;
+    std::chrono::milliseconds pause{5};  // between chunked pieces
+    // Chunked only: the body again and again until the client leaves.
+    bool endless = false;
+    // Chunked only: after the first piece, nothing more until the client leaves.
+    bool stalls = false;
 };
 
 struct SeenRequest {

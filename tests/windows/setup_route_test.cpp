@@ -78,7 +78,7 @@ TEST_F(SetupRoute, OutcomesOfTheSetupsRun) {
         const fs::path dir = (root_ / row.folder).make_preferred();
         fs::create_directories(dir);
         auto done = install::install_with_setup(package_of(windows_fixtures::built(row.setup)),
-                                                temp_ / "zandori-keyjam-1.4.0-setup.exe", dir, "keyjam.exe");
+                                                "zandori-keyjam-1.4.0-setup.exe", dir, "keyjam.exe");
         EXPECT_FALSE(fs::exists(temp_ / "zandori-keyjam-1.4.0-setup.exe"));
         if (row.error.empty()) {
             ASSERT_TRUE(done.ok()) << done.error();

@@ -29,6 +29,7 @@ struct Connection {
     std::string method;
     std::string target;
     std::optional<std::string> host;
+    bool from_web_page = false;
     std::string body;
     BodyFraming body_framing = BodyFraming::none;
     std::uint64_t body_left = 0;

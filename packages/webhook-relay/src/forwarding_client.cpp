@@ -34,11 +34,20 @@ std::string request_bytes(std::uint16_t port, std::string_view target, std::stri
 
 struct Outcome {
     std::optional<AnswerHead> answer;
-    bool nothing_arrived = false;  // not even a byte of an answer
+    // The connection turned out closed before the game could have taken
+    // the request in: sending it again cannot deliver it twice.
+    bool closed_before_delivery = false;
 };
 
 Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadline) {
-    if (!send_until(socket, request, deadline)) return {.answer = std::nullopt, .nothing_arrived = true};
+    switch (send_until(socket, request, deadline)) {
+        case SendResult::sent:
+            break;
+        case SendResult::failed:
+            return {.answer = std::nullopt, .closed_before_delivery = true};
+        case SendResult::timed_out:
+            return {};
+    }
     std::string received;
     char chunk[4096];
     for (;;) {
@@ -55,7 +64,13 @@ Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadlin
         }
         if (received.size() > HEAD_LIMIT) return {};
         const long got = receive_until(socket, chunk, sizeof chunk, deadline);
-        if (got <= 0) return {.answer = std::nullopt, .nothing_arrived = received.empty()};
+        // A game that is merely slow still holds the request, and may act
+        // on it: only a close or a reset with no answer at all tells that
+        // it dropped the connection instead.
+        if (got == RECEIVE_TIMED_OUT) return {};
+        if (got == 0 || got == RECEIVE_FAILED) {
+            return {.answer = std::nullopt, .closed_before_delivery = received.empty()};
+        }
         received.append(chunk, static_cast<std::size_t>(got));
     }
 }
@@ -78,8 +93,9 @@ std::optional<unsigned> ForwardingClient::post(std::uint16_t port, std::string_v
         outcome = exchange(socket, request, deadline);
         // A kept connection the game dropped while it sat idle fails before
         // any answer; the delivery gets one fresh connection, as it would
-        // have had without the pool.
-        if (!outcome.answer && outcome.nothing_arrived) {
+        // have had without the pool. A time-out never gets one: the game
+        // has the webhook and must not see it twice.
+        if (outcome.closed_before_delivery) {
             close_socket(socket);
             socket = NO_SOCKET;
         }

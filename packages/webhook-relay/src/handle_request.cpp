@@ -9,7 +9,11 @@
 namespace webhook_relay {
 
 Answer handle_request(const RelayContext& context, const IncomingRequest& request) {
-    if (!host_is_relay(request.host, context.port)) return text_answer(403, "forbidden");
+    // Games and stream tools are not browsers. A page open in the user's
+    // browser reaches 127.0.0.1 with the relay's own Host, but its browser
+    // says where the request comes from; such a request could forge viewer
+    // events or unregister a game.
+    if (request.from_web_page || !host_is_relay(request.host, context.port)) return text_answer(403, "forbidden");
 
     const std::string_view url = request.url;
     const std::string_view path = url.substr(0, url.find('?'));

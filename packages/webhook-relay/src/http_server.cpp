@@ -164,6 +164,7 @@ private:
         } else {
             connection.host.reset();
         }
+        connection.from_web_page = head->from_web_page;
         connection.framing = Framing{head->version, head->keep_alive, head->method == "HEAD"};
         connection.body_framing = head->framing;
         connection.body_left = head->content_length;
@@ -224,7 +225,7 @@ private:
 
     Next hand_over(Connection& connection) {
         IncomingRequest request{std::move(connection.method), std::move(connection.target), std::move(connection.host),
-                                std::move(connection.body),
+                                connection.from_web_page, std::move(connection.body),
                                 Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); })};
         connection.holds_place = false;
         connection.phase = Phase::with_worker;

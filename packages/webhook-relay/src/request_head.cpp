@@ -86,7 +86,7 @@ std::optional<RequestHead> parse_request_head(std::string_view head) {
     // A later 1.x minor version is read as 1.1, which it must stay compatible with.
     if (version.size() != 8 || !version.starts_with("HTTP/1.") || !is_digit(version[7])) return std::nullopt;
 
-    RequestHead result{method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false,
+    RequestHead result{method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false, false,
                        BodyFraming::none, 0};
     std::optional<std::uint64_t> content_length;
     bool chunked = false;
@@ -121,6 +121,10 @@ std::optional<RequestHead> parse_request_head(std::string_view head) {
             chunked = true;
         } else if (same_letters(name, "Expect")) {
             if (same_letters(value, "100-continue")) result.expects_continue = true;
+        } else if (same_letters(name, "Origin")) {
+            result.from_web_page = true;
+        } else if (same_letters(name, "Sec-Fetch-Site")) {
+            result.from_web_page = result.from_web_page || !same_letters(value, "none");
         } else if (same_letters(name, "Connection")) {
             asked_to_close = asked_to_close || lists(value, "close");
             asked_to_keep = asked_to_keep || lists(value, "keep-alive");

@@ -21,6 +21,9 @@ struct RequestHead {
     std::string_view target;
     unsigned version;  // 10 or 11
     std::optional<std::string_view> host;
+    // Sent by a browser on a page's behalf: it carried an Origin, or a
+    // Sec-Fetch-Site other than "none" (an address the user typed).
+    bool from_web_page;
     bool keep_alive;
     bool expects_continue;
     BodyFraming framing;

@@ -174,26 +174,25 @@ bool wait_for(Socket s, short events, Deadline deadline) {
 }  // namespace
 
 bool send_within(NativeSocket socket, std::string_view bytes, std::chrono::milliseconds limit) {
-    return send_until(socket, bytes, std::chrono::steady_clock::now() + limit);
+    return send_until(socket, bytes, std::chrono::steady_clock::now() + limit) == SendResult::sent;
 }
 
-bool send_until(NativeSocket socket, std::string_view bytes, Deadline deadline) {
+SendResult send_until(NativeSocket socket, std::string_view bytes, Deadline deadline) {
     while (!bytes.empty()) {
         const long sent = send_now(socket, bytes);
-        if (sent < 0) return false;
-        if (sent == 0 && !wait_for(native(socket), WRITABLE, deadline)) return false;
+        if (sent < 0) return SendResult::failed;
+        if (sent == 0 && !wait_for(native(socket), WRITABLE, deadline)) return SendResult::timed_out;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
-    return true;
+    return SendResult::sent;
 }
 
 long receive_until(NativeSocket socket, char* buffer, std::size_t size, Deadline deadline) {
     for (;;) {
         // Waiting first spares a read that could only come back empty: the
         // caller has just asked and the answer takes a moment.
-        if (!wait_for(native(socket), READABLE, deadline)) return -1;
+        if (!wait_for(native(socket), READABLE, deadline)) return RECEIVE_TIMED_OUT;
         const long got = receive_now(socket, buffer, size);
-        if (got == RECEIVE_FAILED) return -1;
         if (got != NOTHING_YET) return got;
     }
 }

@@ -17,10 +17,17 @@ inline constexpr NativeSocket NO_SOCKET = -1;
 
 // Whether every byte was handed to the system before `limit` ran out.
 bool send_within(NativeSocket socket, std::string_view bytes, std::chrono::milliseconds limit);
-bool send_until(NativeSocket socket, std::string_view bytes, Deadline deadline);
+
+// A failed send is told apart from one that ran out of time: only the
+// first proves the peer cannot be holding the bytes unread.
+enum class SendResult { sent, failed, timed_out };
+SendResult send_until(NativeSocket socket, std::string_view bytes, Deadline deadline);
 
 // Waits for bytes, then reads them: the number read; 0 when the peer
-// closed; -1 on an error or once the deadline passed.
+// closed; RECEIVE_FAILED on an error (a reset among them); RECEIVE_TIMED_OUT
+// once the deadline passed.
+inline constexpr long RECEIVE_FAILED = -2;
+inline constexpr long RECEIVE_TIMED_OUT = -3;
 long receive_until(NativeSocket socket, char* buffer, std::size_t size, Deadline deadline);
 
 // A non-blocking TCP connection to 127.0.0.1:`port` with Nagle's delay off,
@@ -46,7 +53,6 @@ NativeSocket accept_connection(NativeSocket listener, bool& failed);
 // Without waiting: the number of bytes read, 0 when the peer closed,
 // NOTHING_YET, or RECEIVE_FAILED.
 inline constexpr long NOTHING_YET = -1;
-inline constexpr long RECEIVE_FAILED = -2;
 long receive_now(NativeSocket socket, char* buffer, std::size_t size);
 
 // Without waiting: how many bytes the system took (0 when none fit now),

@@ -99,6 +99,23 @@ TEST(ForwardingClient, KeepsAConnectionOnlyWhenTheAnswerLeavesItClean) {
     }
 }
 
+TEST(ForwardingClient, DeliversEachWebhookOnceToAGameThatTurnsSlowOnAKeptConnection) {
+    LoopbackGame game({.status = 200, .delay = 4 * webhook_relay::FORWARD_TIMEOUT, .answered_at_once = 1});
+    ForwardingClient client;
+    const std::vector<std::string> bodies{R"({"n":0})", R"({"n":1})", R"({"n":2})"};
+    EXPECT_EQ(client.post(game.port(), "/webhook/gift", bodies[0]), 200u);
+    EXPECT_EQ(client.post(game.port(), "/webhook/gift", bodies[1]), std::nullopt);
+    EXPECT_EQ(client.post(game.port(), "/webhook/gift", bodies[2]), std::nullopt);
+
+    // Everything the game will ever see is in once it has seen every connection close.
+    for (int i = 0; i < 500 && (game.received().size() < bodies.size() || game.connections_open() > 0); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::vector<std::string> seen;
+    for (const auto& request : game.received()) seen.push_back(request.body);
+    EXPECT_EQ(seen, bodies);
+}
+
 TEST(ForwardingClient, RefusesTargetsThatWouldBreakItsRequestLine) {
     LoopbackGame game({.status = 200});
     ForwardingClient client;

@@ -31,7 +31,7 @@ protected:
     }
 
     Answer handle(std::string method, std::string url, std::string body = {}, std::optional<std::string> host = {}) {
-        const IncomingRequest request{std::move(method), std::move(url), std::move(host), std::move(body),
+        const IncomingRequest request{std::move(method), std::move(url), std::move(host), false, std::move(body),
                                       Responder([](Answer) {})};
         return handle_request(context_, request);
     }

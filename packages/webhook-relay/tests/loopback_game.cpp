@@ -107,13 +107,15 @@ void LoopbackGame::serve(int fd) {
         }
         request.body = pending.substr(0, length);
         pending.erase(0, length);
+        std::size_t arrived;
         {
             std::lock_guard guard(lock_);
             received_.push_back(std::move(request));
+            arrived = received_.size();
         }
         // A game that never answers keeps reading, holding the connection open.
         if (!behaviour_.answers) continue;
-        std::this_thread::sleep_for(behaviour_.delay);
+        if (arrived > behaviour_.answered_at_once) std::this_thread::sleep_for(behaviour_.delay);
         const std::string answer = !behaviour_.raw_answer.empty()
                                        ? behaviour_.raw_answer
                                        : "HTTP/1.1 " + std::to_string(behaviour_.status) + " Game\r\nContent-Length: " +

@@ -15,6 +15,7 @@ namespace relay_test {
 struct GameBehaviour {
     int status = 200;
     std::chrono::milliseconds delay{0};
+    std::size_t answered_at_once = 0;  // requests, counted over all connections, before `delay` applies
     bool answers = true;
     std::string body{};
     std::string raw_answer{};          // sent verbatim instead, when not empty

@@ -229,6 +229,32 @@ TEST(Server, ForeignHostHeaderIsRefused) {
     }
 }
 
+TEST(Server, RequestsFromWebPagesAreRefusedBeforeRouting) {
+    const auto relay = start_test_relay();
+    struct Row {
+        std::string slug;
+        std::string headers;
+        int status;
+    };
+    const Row rows[] = {
+        {"no-origin", "", 200},
+        {"origin-null", "Origin: null\r\n", 403},
+        {"origin-foreign", "Origin: https://evil.example\r\n", 403},
+        {"origin-relay", "Origin: http://127.0.0.1:" + std::to_string(relay.port) + "\r\n", 403},
+        {"fetch-cross-site", "Sec-Fetch-Site: cross-site\r\n", 403},
+        {"fetch-typed", "Sec-Fetch-Site: none\r\n", 200},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.slug);
+        const auto answer = round_trip(
+            relay.port, request("POST", "/register", R"({"slug":")" + row.slug + R"(","port":9000})", row.headers));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(answer->body, row.status == 403 ? "forbidden" : "ok");
+    }
+    EXPECT_THAT(relay.handle.registered_slugs(), ::testing::UnorderedElementsAre("no-origin", "fetch-typed"));
+}
+
 TEST(Server, LogsTheListeningLine) {
     const auto relay = start_test_relay();
     EXPECT_THAT(relay.log->lines(), ElementsAre("[webhook-router] listening on http://127.0.0.1:" + std::to_string(relay.port)));
