@@ -14,6 +14,7 @@ const backend = vi.hoisted(() => ({
 vi.mock('convex/react', () => ({
   ConvexProviderWithAuth: ({ children }: { children: unknown }) => children,
   useConvexAuth: () => ({ isAuthenticated: true, isLoading: false }),
+  useConvex: () => undefined,
   useQuery: (ref: never, args: unknown) => {
     const name = getFunctionName(ref);
     if (args === 'skip') return undefined;
