@@ -2,11 +2,15 @@
 
 #include <webhook_relay/relay.hpp>
 
+#include "install/staged_switch.hpp"
 #include "update/register_updater.hpp"
 
 namespace zandori::app {
 
 Result<void> setup_step(SharedState& state, commands::CommandTable& table) {
+    // Before the page can ask what is installed: a program whose update was
+    // cut short is whole again, in the version its record names.
+    install::recover_interrupted_installs();
     if (auto registered = update::register_updater(table, update::compiled_settings()); !registered) {
         return registered;
     }

@@ -5,8 +5,9 @@
 
 namespace zandori::app {
 
-// Runs once on the main thread before the page's first command: registers the
-// self-updater and starts the webhook relay, whose handle goes into shared state.
+// Runs once on the main thread before the page's first command: resolves what
+// interrupted installs left, registers the self-updater and starts the webhook
+// relay, whose handle goes into shared state.
 Result<void> setup_step(SharedState& state, commands::CommandTable& table);
 
 }  // namespace zandori::app

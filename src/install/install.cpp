@@ -7,6 +7,7 @@
 #include "install/download.hpp"
 #include "install/setup_route.hpp"
 #include "install/sha256.hpp"
+#include "install/staged_switch.hpp"
 #include "install/zip_route.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
@@ -77,6 +78,7 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
 
     auto dir = registry::install_dir(request.slug);
     if (!dir) return Error{dir.error()};
+    if (auto recovered = recover_slug(request.slug); !recovered) return recovered;
     std::error_code ec;
     fs::create_directories(*dir, ec);
     if (ec) return fail(platform::os_error_text(ec));
@@ -87,15 +89,21 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
     std::uint64_t n = package->size();
     emit_progress(events, request.slug, "install", n, n, 0);
 
-    auto placed = route->zip ? install_from_zip(*package, *dir, *request.entrypoint)
-                             : install_with_setup(*package, setup_file_name(request.slug, request.version), *dir,
-                                                  route->executable);
-    if (!placed) return placed;
-
-    auto recorded = registry::update_registry([&](registry::Registry& entries) {
-        entries[request.slug] = registry::StoredEntry{request.version, request.entrypoint, request.archive_type};
-    });
-    if (!recorded) return recorded;
+    auto record = [&] {
+        return registry::update_registry([&](registry::Registry& entries) {
+            entries[request.slug] = registry::StoredEntry{request.version, request.entrypoint, request.archive_type};
+        });
+    };
+    if (route->zip) {
+        auto installed = install_from_zip(*package, *dir, *request.entrypoint, request.version, record);
+        if (!installed) return installed;
+    } else {
+        // A setup program writes where it likes: there is nothing to stage.
+        auto placed = install_with_setup(*package, setup_file_name(request.slug, request.version), *dir,
+                                         route->executable);
+        if (!placed) return placed;
+        if (auto recorded = record(); !recorded) return recorded;
+    }
     emit_progress(events, request.slug, "done", n, n, 0);
     return {};
 }

@@ -1,15 +1,19 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "install/download.hpp"
 
 namespace zandori::install {
 
-// Replaces the install directory's content with the archive's. Runs only
-// once the package has arrived whole, so a failed download never costs the
-// installed version.
+// Unpacks the archive beside the install directory, checks the entrypoint
+// there, then switches it in and calls `record`. Any failure, `record`'s
+// included, leaves the previous version in place; the previous version is
+// removed only once `record` has succeeded. Runs only once the package has
+// arrived whole.
 Result<void> install_from_zip(const Package& package, const std::filesystem::path& dir,
-                              const std::string& entrypoint);
+                              const std::string& entrypoint, const std::string& version,
+                              const std::function<Result<void>()>& record);
 
 }  // namespace zandori::install

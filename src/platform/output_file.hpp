@@ -1,7 +1,7 @@
 #pragma once
 // A file written from the start, replacing what was there, that reports
-// failures as the system's error text. Used for unpacked archive entries and
-// the downloaded setup program.
+// failures as the system's error text. Used for unpacked archive entries, the
+// downloaded setup program and the registry's replacement file.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -25,6 +25,9 @@ public:
     ~OutputFile();
 
     Result<void> write(std::span<const unsigned char> bytes);
+    // Passes what the system still holds of the file on to the disk (fsync,
+    // FlushFileBuffers), for a file that must survive a power cut.
+    Result<void> sync();
     // Reports the failures a system only notices when the file is closed.
     Result<void> close();
 

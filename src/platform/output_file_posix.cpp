@@ -40,6 +40,11 @@ Result<void> OutputFile::write(std::span<const unsigned char> bytes) {
     return {};
 }
 
+Result<void> OutputFile::sync() {
+    if (::fsync(static_cast<int>(handle_)) != 0) return fail(os_error_text(errno));
+    return {};
+}
+
 Result<void> OutputFile::close() {
     int fd = static_cast<int>(handle_);
     handle_ = closed;

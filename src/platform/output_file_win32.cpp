@@ -39,6 +39,11 @@ Result<void> OutputFile::write(std::span<const unsigned char> bytes) {
     return {};
 }
 
+Result<void> OutputFile::sync() {
+    if (!FlushFileBuffers(handle_of(handle_))) return fail(last_error());
+    return {};
+}
+
 Result<void> OutputFile::close() {
     HANDLE file = handle_of(handle_);
     handle_ = closed;

@@ -1,15 +1,16 @@
 #include "registry/registry.hpp"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/folders.hpp"
+#include "platform/folder_ops.hpp"
+#include "platform/output_file.hpp"
 #include "platform/platform.hpp"
 
 namespace zandori::registry {
@@ -84,20 +85,26 @@ Result<void> keep_aside(const fs::path& path) {
     return {};
 }
 
+Result<void> write_file(const fs::path& path, const std::string& bytes) {
+    auto file = platform::OutputFile::create(path, false);
+    if (!file) return Error{file.error()};
+    if (auto written = file->write(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        !written) {
+        return written;
+    }
+    // On disk before the rename: otherwise a power cut can leave the new name
+    // pointing at an empty file and every record lost.
+    if (auto synced = file->sync(); !synced) return synced;
+    return file->close();
+}
+
 Result<void> write_atomically(const fs::path& path, const std::string& bytes) {
     fs::path temporary = path;
     temporary += ".tmp-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return fail(platform::errno_text(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            int err = errno;
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return fail(platform::errno_text(err));
-        }
+    if (auto written = write_file(temporary, bytes); !written) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return written;
     }
     std::error_code ec;
     fs::rename(temporary, path, ec);
@@ -106,6 +113,9 @@ Result<void> write_atomically(const fs::path& path, const std::string& bytes) {
         fs::remove(temporary, ignored);
         return fail(platform::os_error_text(ec));
     }
+    // The new records are in place whatever happens here: a folder that
+    // cannot be synced is no reason to report them as lost.
+    static_cast<void>(platform::sync_folder(path.parent_path()));
     return {};
 }
 
@@ -121,7 +131,7 @@ Result<void> save_locked(const Registry& registry) {
 }  // namespace
 
 bool is_safe_slug(std::string_view slug) {
-    if (slug.empty() || slug == "." || slug == "..") return false;
+    if (slug.empty() || slug.front() == '.') return false;
     return slug.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
@@ -131,11 +141,17 @@ Result<fs::path> registry_path() {
     return *dir / "installed-tools.json";
 }
 
-Result<fs::path> install_dir(std::string_view slug) {
+Result<fs::path> tools_dir() {
     auto dir = app_data_dir();
     if (!dir) return Error{dir.error()};
+    return *dir / "tools";
+}
+
+Result<fs::path> install_dir(std::string_view slug) {
+    auto dir = tools_dir();
+    if (!dir) return Error{dir.error()};
     if (!is_safe_slug(slug)) return fail("invalid tool slug \"" + std::string(slug) + "\"");
-    return *dir / "tools" / std::string(slug);
+    return *dir / std::string(slug);
 }
 
 std::optional<Registry> parse_registry(std::string_view text) {

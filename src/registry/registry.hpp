@@ -24,9 +24,13 @@ struct StoredEntry {
 using Registry = std::map<std::string, StoredEntry, std::less<>>;
 
 // A slug names a folder under tools/, so it must be one plain path component.
+// It never starts with a dot: those names under tools/ belong to installs in
+// progress.
 bool is_safe_slug(std::string_view slug);
 
 Result<std::filesystem::path> registry_path();
+// The folder that holds every install directory.
+Result<std::filesystem::path> tools_dir();
 Result<std::filesystem::path> install_dir(std::string_view slug);
 
 // An unreadable or missing file reads as an empty registry.

@@ -74,7 +74,8 @@ Result<Archive> Archive::open(Bytes bytes) {
             return fail(archive_error(raw));
         }
         std::uint32_t mode = attributes >> 16;
-        bool unix_mode = system == ZIP_OPSYS_UNIX;
+        // Some writers name Unix but leave the mode empty: as good as none.
+        bool unix_mode = system == ZIP_OPSYS_UNIX && mode != 0;
         entries.push_back(Entry{
             stat.name ? stat.name : "",
             stat.comp_method,
@@ -83,6 +84,7 @@ Result<Archive> Archive::open(Bytes bytes) {
             stat.encryption_method != ZIP_EM_NONE,
             unix_mode && (mode & unix_type_mask) == unix_symlink,
             unix_mode && (mode & unix_any_execute) != 0,
+            unix_mode,
         });
     }
     return Archive(bytes, std::move(handle), std::move(entries));

@@ -21,6 +21,7 @@ struct Entry {
     bool encrypted;
     bool symlink;
     bool executable;  // the Unix mode says so
+    bool unix_mode;   // the archive carries a Unix mode for it (not so from Windows)
 };
 
 class Archive {

@@ -118,7 +118,8 @@ TEST_F(RegistryFile, WriteFailuresAreReportedAndFoldersDegradeToEmpty) {
 }
 
 TEST(Slugs, OnlySinglePlainPathComponentsAreSafe) {
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "../x"}) {
+    // Names with a leading dot are the folders of installs in progress.
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "../x", ".goo-arena.staged", ".x"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(is_safe_slug(bad));
     }

@@ -119,14 +119,17 @@ TEST_F(InstallTool, ZipUpdateReplacesThePreviousVersionAndRecordsIt) {
     EXPECT_EQ(registry::tool_installed_version("goo-arena"), "2.0.0");
 }
 
-TEST_F(InstallTool, FailedZipUpdatesKeepTheRecordAndSayWhy) {
+TEST_F(InstallTool, FailedZipUpdatesKeepThePreviousVersionWholeAndSayWhy) {
     const std::string outside = zip_of({{"run.exe", "v2"}, {"../evil.txt", "x"}});
     const std::string top_folder = zip_of({{"Keyjam/run.exe", "v2"}});
     const std::string good = zip_of({{"run.exe", "v2"}});
+    // Its first entries unpack fine before the last one turns out damaged.
+    const std::string damaged_last = zip_of({{"run.exe", "v2"}, {"data/a.txt", "a"}, {"data/b.txt", "b", 8, 0, 0, false, 1}});
     fixtures::HttpServer server([&](const std::string& path) {
         if (path == "/outside.zip") return fixtures::ok(outside);
         if (path == "/top.zip") return fixtures::ok(top_folder);
         if (path == "/good.zip") return fixtures::ok(good);
+        if (path == "/damaged.zip") return fixtures::ok(damaged_last);
         if (path == "/program.exe") return fixtures::ok("MZ not an archive");
         return fixtures::status(404, "Not Found");
     });
@@ -136,33 +139,78 @@ TEST_F(InstallTool, FailedZipUpdatesKeepTheRecordAndSayWhy) {
         std::string path;
         std::optional<std::string> sha256;
         std::string error;
-        bool old_version_kept;
     };
     const Row rows[] = {
         {"download fails", "/missing.zip", std::nullopt,
-         "download failed: " + server.url("/missing.zip") + ": status code 404", true},
+         "download failed: " + server.url("/missing.zip") + ": status code 404"},
         {"digest does not match", "/good.zip", wrong_digest,
          "download failed: package sha256 is " + install::sha256_hex(std::span(
-             reinterpret_cast<const unsigned char*>(good.data()), good.size())) + ", expected " + wrong_digest, true},
-        {"not a zip", "/program.exe", std::nullopt, "could not open zip: Not a zip archive", false},
+             reinterpret_cast<const unsigned char*>(good.data()), good.size())) + ", expected " + wrong_digest},
+        {"not a zip", "/program.exe", std::nullopt, "could not open zip: Not a zip archive"},
         {"entry outside", "/outside.zip", std::nullopt,
-         "could not extract zip: entry \"../evil.txt\" leads outside the install directory", false},
+         "could not extract zip: entry \"../evil.txt\" leads outside the install directory"},
+        {"bad CRC in the last entry", "/damaged.zip", std::nullopt,
+         "could not extract zip: entry \"data/b.txt\": CRC-32 does not match"},
         {"entrypoint not where it is named", "/top.zip", std::nullopt,
-         "zip extracted but entrypoint \"run.exe\" is missing", false},
+         "zip extracted but entrypoint \"run.exe\" is missing"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        fs::remove_all(tool_dir("goo-arena"));
         install_version_one();
         events_.progress.clear();
         auto done = install({"goo-arena", "2.0.0", server.url(row.path), "run.exe", "zip", row.sha256});
         ASSERT_FALSE(done.ok());
         EXPECT_EQ(done.error(), row.error);
-        EXPECT_EQ(registry::load_registry().at("goo-arena").version, "1.0.0");
-        EXPECT_EQ(fs::exists(tool_dir("goo-arena") / "old.txt"), row.old_version_kept);
-        EXPECT_FALSE(fs::exists(tool_dir("goo-arena").parent_path() / "evil.txt"));
+        EXPECT_EQ(registry::tool_installed_version("goo-arena"), "1.0.0");
+        // Whole, and nothing staged left beside it.
+        EXPECT_EQ(test_files::files_below(tool_dir("goo-arena").parent_path()),
+                  (test_files::FileTree{{"goo-arena/", ""}, {"goo-arena/old.txt", "only in v1"}, {"goo-arena/run.exe", "v1"}}));
         for (const auto& event : events_.progress) EXPECT_NE(event.phase, "done");
     }
 }
+
+#ifndef _WIN32
+// Windows runs programs by their extension; the execute mark is a Unix matter.
+TEST_F(InstallTool, TheEntrypointOfAnArchiveWithoutUnixModesStarts) {
+    const fs::path marker = root_ / "started.txt";
+    const std::string program = "#!/bin/sh\necho started > '" + marker.string() + "'\n";
+    constexpr std::uint32_t dos_archive_bit = 0x20;
+    struct Row {
+        const char* name;
+        fixtures::ZipEntry entry;
+        std::string launch_error;  // empty: it starts
+    };
+    const Row rows[] = {
+        {"written on Windows", {"bin/run.exe", program, 8, 0, dos_archive_bit, false}, ""},
+        {"Unix host, mode left empty", {"bin/run.exe", program, 8, 0, 0, true}, ""},
+        {"Unix mode 0755", {"bin/run.exe", program, 8, 0, 0100755u << 16, true}, ""},
+        {"Unix mode 0644 is kept", {"bin/run.exe", program, 8, 0, 0100644u << 16, true},
+         "Could not launch \"goo-arena\": Permission denied (os error 13)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(marker);
+        const std::string package = zip_of({row.entry});
+        fixtures::HttpServer server([&](const std::string&) { return fixtures::ok(package); });
+        auto done = install({"goo-arena", "1.0.0", server.url("/goo.zip"), "bin/run.exe", "zip"});
+        ASSERT_TRUE(done.ok()) << done.error();
+
+        SharedState state;
+        fixtures::RecordedEvents events;
+        commands::Context context{events, state};
+        auto launched = commands::launch_tool({{"slug", "goo-arena"}}, context);
+        if (!row.launch_error.empty()) {
+            ASSERT_FALSE(launched.ok());
+            EXPECT_EQ(launched.error(), row.launch_error);
+            continue;
+        }
+        ASSERT_TRUE(launched.ok()) << launched.error();
+        for (int i = 0; i < 500 && fixtures::read_file(marker).empty(); ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(fixtures::read_file(marker), "started\n");
+    }
+}
+#endif
 
 TEST_F(InstallTool, SetupProgramsRunSilentlyIntoTheInstallDirectory) {
     const fs::path args_file = root_ / "args.txt";

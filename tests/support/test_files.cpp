@@ -15,4 +15,19 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+
+FileTree files_below(const std::filesystem::path& dir) {
+    FileTree tree;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().lexically_relative(dir).generic_string();
+        if (it->is_directory()) {
+            tree[name + "/"] = "";
+        } else {
+            tree[name] = read_file(it->path());
+        }
+    }
+    return tree;
+}
+
 }  // namespace test_files
