@@ -1,4 +1,5 @@
 import { BackendProvider } from './backend/BackendProvider';
+import { ActivityPage } from './screens/activity/ActivityPage';
 import { AccountButton } from './screens/accounts/AccountButton';
 import { LoginDialog } from './screens/accounts/LoginDialog';
 import { StatusBanner } from './screens/banner/StatusBanner';
@@ -17,6 +18,7 @@ import { TelemetryAuth } from './telemetry/TelemetryAuth';
 const views: Views = {
   program: (slug) => <ProgramPage slug={slug} />,
   all: () => <LibraryPage />,
+  activity: () => <ActivityPage />,
   settings: () => <SettingsView />,
 };
 
