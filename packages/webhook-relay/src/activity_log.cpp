@@ -51,19 +51,25 @@ void ActivityLog::record(const Delivery& delivery) {
 void ActivityLog::game_registered(const std::string& slug) {
     const auto renewed = clock_();
     const auto now = std::chrono::system_clock::now();
-    std::lock_guard guard(lock_);
-    auto [tally, fresh] = tallies_.try_emplace(slug);
-    if (fresh) {
-        tally->second.shown.slug = slug;
-        tally->second.shown.registered_at = now;
+    {
+        std::lock_guard guard(lock_);
+        auto [tally, fresh] = tallies_.try_emplace(slug);
+        if (fresh) {
+            tally->second.shown.slug = slug;
+            tally->second.shown.registered_at = now;
+        }
+        tally->second.shown.last_renewal = now;
+        tally->second.renewed = renewed;
     }
-    tally->second.shown.last_renewal = now;
-    tally->second.renewed = renewed;
+    if (on_record_) on_record_();
 }
 
 void ActivityLog::game_unregistered(const std::string& slug) {
-    std::lock_guard guard(lock_);
-    tallies_.erase(slug);
+    {
+        std::lock_guard guard(lock_);
+        tallies_.erase(slug);
+    }
+    if (on_record_) on_record_();
 }
 
 void ActivityLog::sweep() {

@@ -29,7 +29,8 @@ struct Delivery {
 
 class ActivityLog {
 public:
-    // `on_record` runs after each recording, outside the lock.
+    // `on_record` runs after each webhook, registration and unregistration is
+    // recorded, outside the lock.
     ActivityLog(MonotonicClock clock, std::function<void()> on_record);
 
     void record(const Delivery& delivery);

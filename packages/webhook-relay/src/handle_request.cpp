@@ -31,9 +31,10 @@ Answer handle_request(const RelayContext& context, const IncomingRequest& reques
     const std::string_view path = url.substr(0, url.find('?'));
     const std::string_view body = is_valid_utf8(request.body) ? std::string_view(request.body) : std::string_view();
 
-    if (path == "/games") return list_games(*context.registry);
-    if (path == "/register" && request.method == "POST") return register_game(*context.registry, *context.activity, body);
-    if (path == "/unregister" && request.method == "POST") return unregister_game(*context.registry, *context.activity, body);
+    GameRegistry& registry = *context.registry;
+    if (path == "/games") return list_games(registry);
+    if (path == "/register" && request.method == "POST") return register_game(registry, *context.activity, body);
+    if (path == "/unregister" && request.method == "POST") return unregister_game(registry, *context.activity, body);
     if (url.starts_with(WEBHOOK_PREFIX)) return forward_webhook(context, url, body);
     return text_answer(404, "not found");
 }

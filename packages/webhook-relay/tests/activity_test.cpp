@@ -74,7 +74,8 @@ TEST(Activity, EachOutcomeIsRecordedWithItsKind) {
 
     const auto snapshot = relay.handle.recent_activity();
     EXPECT_EQ(snapshot.recorded, std::size(rows));
-    EXPECT_EQ(*notified, static_cast<int>(std::size(rows)));
+    // Each registration is told as well.
+    EXPECT_EQ(*notified, static_cast<int>(std::size(rows)) + 3);
     // The game took at least its own delay to answer.
     EXPECT_GE(snapshot.deliveries.back().took, 30ms);
     // Games dropped after failing are no longer shown; keyjam's refusals count as failures.

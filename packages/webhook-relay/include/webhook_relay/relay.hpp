@@ -85,8 +85,9 @@ struct RelayOptions {
     // Only benchmarks, tests and the stand-alone executable change this; the
     // launcher always listens on RELAY_PORT. 0 asks the system for a free port.
     std::uint16_t port = RELAY_PORT;
-    // Called on a relay thread after each webhook is recorded. It runs in the
-    // delivery path: it must return at once and never block.
+    // Called on a relay thread after each webhook, registration or
+    // unregistration is recorded. It runs in the delivery path: it must
+    // return at once and never block.
     std::function<void()> on_activity;
 };
 
