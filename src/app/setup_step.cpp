@@ -1,22 +1,40 @@
 #include "app/setup_step.hpp"
 
+#include <memory>
+#include <thread>
+
 #include <webhook_relay/relay.hpp>
 
+#include "commands/throttled_signal.hpp"
 #include "install/staged_switch.hpp"
 #include "update/register_updater.hpp"
 
 namespace zandori::app {
 
-Result<void> setup_step(SharedState& state, commands::CommandTable& table) {
+namespace {
+
+// At most four events a second: the page reads the whole snapshot on each.
+constexpr std::chrono::milliseconds activity_event_interval{250};
+
+}  // namespace
+
+Result<void> setup_step(SharedState& state, commands::CommandTable& table, EventEmitter& events) {
     // Before the page can ask what is installed: a program whose update was
     // cut short is whole again, in the version its record names.
     install::recover_interrupted_installs();
     if (auto registered = update::register_updater(table, update::compiled_settings()); !registered) {
         return registered;
     }
+    // Shared with the relay's threads, which live as long as the process.
+    auto activity_event = std::make_shared<commands::ThrottledSignal>(
+        activity_event_interval, [] { return std::chrono::steady_clock::now(); },
+        [](std::chrono::steady_clock::duration pause) { std::this_thread::sleep_for(pause); },
+        [&events] { events.emit("relay-activity", nlohmann::ordered_json::object()); });
+    webhook_relay::RelayOptions options;
+    options.on_activity = [activity_event] { activity_event->notify(); };
     // The relay binds its port on its own threads; a port already taken leaves
     // the launcher running without a relay.
-    state.put(webhook_relay::start_relay());
+    state.put(webhook_relay::start_relay(options));
     return {};
 }
 

@@ -46,8 +46,8 @@ int start(const shell::Options& options) {
 
     std::optional<std::string> setup_failure;
     auto ran = shell::run(window, files, table,
-                          [&](SharedState& state, commands::CommandTable& commands) -> Result<void> {
-                              auto done = setup_step(state, commands);
+                          [&](SharedState& state, commands::CommandTable& commands, EventEmitter& events) -> Result<void> {
+                              auto done = setup_step(state, commands, events);
                               if (!done) setup_failure = done.error();
                               return done;
                           },

@@ -7,6 +7,7 @@ void register_launcher_commands(CommandTable& table) {
     table.add("launch_tool", RunsOn::main_thread, launch_tool);
     table.add("install_tool", RunsOn::worker, install_tool);
     table.add("running_games", RunsOn::main_thread, running_games);
+    table.add("relay_activity", RunsOn::main_thread, relay_activity);
 }
 
 }  // namespace zandori::commands

@@ -10,5 +10,7 @@ Result<Answer> tool_installed_version(const nlohmann::json& args, Context& conte
 Result<Answer> launch_tool(const nlohmann::json& args, Context& context);
 Result<Answer> install_tool(const nlohmann::json& args, Context& context);
 Result<Answer> running_games(const nlohmann::json& args, Context& context);
+// The relay's recent webhooks and running games' tallies.
+Result<Answer> relay_activity(const nlohmann::json& args, Context& context);
 
 }  // namespace zandori::commands

@@ -49,7 +49,7 @@ public:
         build_window(config, *web_context, options);
         add_window_operations();
         webkit_web_view_load_uri(web_view_, (std::string(origin) + "/" + config.start_page).c_str());
-        if (auto done = setup(state_, table_); !done) return done;
+        if (auto done = setup(state_, table_, *this); !done) return done;
         gtk_main();
         return {};
     }

@@ -32,7 +32,7 @@ struct Options {
 
 // Runs once on the main thread after the window exists and before the page's
 // first command is served; a failure ends start-up.
-using SetupHook = std::function<Result<void>(SharedState& state, commands::CommandTable& table)>;
+using SetupHook = std::function<Result<void>(SharedState& state, commands::CommandTable& table, EventEmitter& events)>;
 
 // Builds the window and runs the event loop until the window is gone. The
 // shell adds its own window operations to `table`; everything the page may

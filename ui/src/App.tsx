@@ -1,4 +1,5 @@
 import { BackendProvider } from './backend/BackendProvider';
+import { ActivityPage } from './screens/activity/ActivityPage';
 import { AccountButton } from './screens/accounts/AccountButton';
 import { LoginDialog } from './screens/accounts/LoginDialog';
 import { StatusBanner } from './screens/banner/StatusBanner';
@@ -22,6 +23,7 @@ const views: Views = {
       <LibraryPage />
     </RegionBoundary>
   ),
+  activity: () => <ActivityPage />,
   settings: () => <SettingsView />,
 };
 

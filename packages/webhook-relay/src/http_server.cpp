@@ -9,12 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "activity_log.hpp"
 #include "answer_bytes.hpp"
 #include "connection.hpp"
 #include "constants.hpp"
 #include "shed_counter.hpp"
 #include "socket_events.hpp"
 #include "socket_io.hpp"
+#include "webhook_url.hpp"
 #include "workers.hpp"
 
 namespace webhook_relay {
@@ -51,9 +53,11 @@ std::chrono::milliseconds tick_for(const HttpTimeouts& timeouts) {
 
 class Server {
 public:
-    Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, LogLine log, HttpTimeouts timeouts)
+    Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, std::shared_ptr<ActivityLog> activity, LogLine log,
+           HttpTimeouts timeouts)
         : listener_(listener),
           queue_(std::move(queue)),
+          activity_(std::move(activity)),
           log_(std::move(log)),
           timeouts_(timeouts),
           tick_(tick_for(timeouts)),
@@ -292,11 +296,20 @@ private:
 
     Next shed(Connection& connection) {
         if (auto line = shed_.record()) log_(*line);
+        record_shed(connection);
         // The unread body would be taken for the next request: a shed
         // request with a body ends its connection.
         connection.framing.keep_alive = connection.framing.keep_alive && connection.body_framing == BodyFraming::none;
         return write(connection, answer_bytes(text_answer(503, "overloaded"), connection.framing),
                      connection.framing.keep_alive ? Phase::head : Phase::linger);
+    }
+
+    // The body was never read: its declared length stands for its size.
+    void record_shed(const Connection& connection) {
+        if (!std::string_view(connection.target).starts_with(WEBHOOK_PREFIX)) return;
+        const WebhookUrl parts = split_webhook_url(connection.target);
+        const std::uint64_t declared = connection.body_framing == BodyFraming::length ? connection.body_left : 0;
+        activity_->record({parts.game, parts.event_name, declared, DeliveryOutcome::shed, 503, 0, std::chrono::microseconds{0}});
     }
 
     Next refuse(Connection& connection) {
@@ -389,6 +402,7 @@ private:
 
     const NativeSocket listener_;
     const std::shared_ptr<IntakeQueue> queue_;
+    const std::shared_ptr<ActivityLog> activity_;
     const LogLine log_;
     const HttpTimeouts timeouts_;
     const std::chrono::milliseconds tick_;
@@ -416,7 +430,7 @@ void run_server(RelayContext context, ServerSettings settings) {
 
     context.port = bound;
     auto queue = std::make_shared<IntakeQueue>(REQUEST_QUEUE_CAPACITY);
-    Server server(listener, queue, settings.log, settings.timeouts);
+    Server server(listener, queue, context.activity, settings.log, settings.timeouts);
     if (!server.ready()) {
         close_socket(listener);
         return;

@@ -20,6 +20,7 @@ struct RelayConfig {
     // Empty: deliver through a real forwarding client.
     Deliver deliver;
     HttpTimeouts timeouts;
+    std::function<void()> on_activity;
 };
 
 RelayHandle launch_relay(RelayConfig config);

@@ -1,7 +1,9 @@
 #include "webhook_relay/relay.hpp"
 
+#include <algorithm>
 #include <thread>
 
+#include "activity_log.hpp"
 #include "forwarding_client.hpp"
 #include "game_registry.hpp"
 #include "http_server.hpp"
@@ -10,21 +12,35 @@
 
 namespace webhook_relay {
 
-RelayHandle::RelayHandle(std::shared_ptr<GameRegistry> registry) : registry_(std::move(registry)) {}
+RelayHandle::RelayHandle(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity)
+    : registry_(std::move(registry)), activity_(std::move(activity)) {}
 
 std::vector<std::string> RelayHandle::registered_slugs() const { return registry_->registered_slugs(); }
+
+ActivitySnapshot RelayHandle::recent_activity() const {
+    auto registered = registry_->registered_slugs();
+    std::ranges::sort(registered);
+    ActivitySnapshot snapshot = activity_->snapshot();
+    // A dropped game keeps its tally for a while, but only running games are shown.
+    std::erase_if(snapshot.games, [&registered](const GameActivity& game) {
+        return !std::ranges::binary_search(registered, game.slug);
+    });
+    return snapshot;
+}
 
 RelayHandle start_relay() { return start_relay(RelayOptions{}); }
 
 RelayHandle start_relay(const RelayOptions& options) {
     RelayConfig config;
     config.port = options.port;
+    config.on_activity = options.on_activity;
     return launch_relay(std::move(config));
 }
 
 RelayHandle launch_relay(RelayConfig config) {
-    auto registry = std::make_shared<GameRegistry>(std::move(config.clock));
-    start_expiry_sweeper(registry);
+    auto registry = std::make_shared<GameRegistry>(config.clock);
+    auto activity = std::make_shared<ActivityLog>(config.clock, std::move(config.on_activity));
+    start_expiry_sweeper(registry, activity);
 
     Deliver deliver = std::move(config.deliver);
     if (!deliver) {
@@ -33,12 +49,12 @@ RelayHandle launch_relay(RelayConfig config) {
             return client->post(port, target, body);
         };
     }
-    RelayContext context{registry, std::move(deliver), config.port};
+    RelayContext context{registry, std::move(deliver), activity, config.port};
     ServerSettings settings{config.port, std::move(config.log), std::move(config.on_listening), config.timeouts};
     std::thread([context = std::move(context), settings = std::move(settings)]() mutable {
         run_server(std::move(context), std::move(settings));
     }).detach();
-    return RelayHandle(std::move(registry));
+    return RelayHandle(std::move(registry), std::move(activity));
 }
 
 }  // namespace webhook_relay

@@ -1,11 +1,13 @@
 #pragma once
-// What every relay worker shares: the registry and the way to deliver.
+// What every relay worker shares: the registry, the way to deliver and the
+// record of what was delivered.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "activity_log.hpp"
 #include "game_registry.hpp"
 
 namespace webhook_relay {
@@ -17,6 +19,7 @@ using Deliver = std::function<std::optional<unsigned>(std::uint16_t port, std::s
 struct RelayContext {
     std::shared_ptr<GameRegistry> registry;
     Deliver deliver;
+    std::shared_ptr<ActivityLog> activity;
     // The port actually bound, for checking the Host header.
     std::uint16_t port;
 };

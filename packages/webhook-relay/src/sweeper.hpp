@@ -1,12 +1,13 @@
 #pragma once
 #include <memory>
 
+#include "activity_log.hpp"
 #include "game_registry.hpp"
 
 namespace webhook_relay {
 
 // Detached for the life of the process; it runs even when the port could
 // not be bound, over a registry that nothing can fill.
-void start_expiry_sweeper(std::shared_ptr<GameRegistry> registry);
+void start_expiry_sweeper(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity);
 
 }  // namespace webhook_relay

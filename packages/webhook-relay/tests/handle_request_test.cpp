@@ -23,6 +23,7 @@ protected:
     Routes() {
         context_.registry = std::make_shared<GameRegistry>(system_monotonic_clock());
         context_.registry->register_game("keyjam", 9000);
+        context_.activity = std::make_shared<ActivityLog>(system_monotonic_clock(), nullptr);
         context_.port = 9870;
         context_.deliver = [this](std::uint16_t port, std::string_view target, std::string_view body) {
             calls_.push_back({port, std::string(target), std::string(body)});

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "constants.hpp"
@@ -73,6 +74,7 @@ TEST(Shedding, FullQueueAnswers503AtOnceAndOnlyWhenFull) {
     std::vector<int> statuses;
     std::vector<bool> answered(total, false);
     std::size_t failures = 0;
+    std::vector<std::string> shed_slugs;
     while (failures < 5 * WORKER_COUNT) {
         std::vector<pollfd> waiting;
         std::vector<std::size_t> index;
@@ -90,6 +92,7 @@ TEST(Shedding, FullQueueAnswers503AtOnceAndOnlyWhenFull) {
             statuses.push_back(answer->status);
             if (answer->status == 503) {
                 EXPECT_EQ(answer->body, "overloaded");
+                shed_slugs.push_back("g" + std::to_string(index[k]));
             } else {
                 EXPECT_EQ(answer->status, 502);
                 EXPECT_EQ(answer->body, "game not reachable");
@@ -102,6 +105,15 @@ TEST(Shedding, FullQueueAnswers503AtOnceAndOnlyWhenFull) {
     EXPECT_GE(shed, 1u);
     // Nothing is shed while a place is free.
     EXPECT_LE(shed, total - admitted);
+    // A shed webhook never reaches a worker, so its game stays registered
+    // and its tally shows the one failure.
+    std::map<std::string, std::uint64_t> failed;
+    for (const auto& game : relay.handle.recent_activity().games) failed[game.slug] = game.failed;
+    for (const auto& slug : shed_slugs) {
+        SCOPED_TRACE(slug);
+        ASSERT_TRUE(failed.contains(slug));
+        EXPECT_EQ(failed[slug], 1u);
+    }
     const auto lines = relay.log->lines();
     EXPECT_THAT(lines, Contains("[webhook] queue saturated \xE2\x80\x94 shed 1 request(s)"));
     EXPECT_THAT(lines, Not(Contains("[webhook] queue saturated \xE2\x80\x94 shed 2 request(s)")));

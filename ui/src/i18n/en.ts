@@ -46,6 +46,8 @@ export const en = {
   rail: {
     allTooltip: 'All programs',
     settingsTooltip: 'Settings',
+    activityTooltip: 'Webhook activity',
+    activityLabel: 'Activity',
   },
   closeGuard: {
     title: 'Close the launcher?',
@@ -120,6 +122,38 @@ export const en = {
   banner: {
     dismiss: 'Dismiss',
     offline: 'Offline - installed programs still start',
+  },
+  activity: {
+    title: 'Activity',
+    subtitle: 'Webhooks from your stream tools, as they reach your games.',
+    gamesHeading: 'Running games',
+    deliveriesHeading: 'Latest webhooks',
+    registeredSince: 'Running since',
+    lastRenewal: 'Last check-in',
+    delivered: 'Delivered',
+    failed: 'Failed',
+    noGames: 'No game is running right now.',
+    noDeliveries: 'No webhooks yet.',
+    emptyTitle: 'Nothing has arrived yet',
+    emptyBody:
+      'Your stream tool sends each viewer action to the launcher, which hands it to the running game. ' +
+      'Point the tool at this address, with your game and the event in place of the brackets:',
+    copy: 'Copy address',
+    copied: 'Copied',
+    outcomes: {
+      delivered: 'Delivered',
+      no_game: 'No such game',
+      unreachable: 'Game not reachable',
+      refused: 'Refused',
+      shed: 'Too busy',
+    },
+    gameAnswered: (status: number) => `game answered ${status}`,
+    took: (ms: string) => `${ms} ms`,
+    bytes: (count: number) => `${count} ${count === 1 ? 'byte' : 'bytes'}`,
+    justNow: 'just now',
+    secondsAgo: (count: number) => `${count} s ago`,
+    minutesAgo: (count: number) => `${count} min ago`,
+    hoursAgo: (count: number) => `${count} h ago`,
   },
 };
 

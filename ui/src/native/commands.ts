@@ -10,6 +10,37 @@ export interface InstallProgress {
   bps: number;
 }
 
+export type DeliveryOutcome = 'delivered' | 'no_game' | 'unreachable' | 'refused' | 'shed';
+
+export interface DeliveryRecord {
+  /** Milliseconds since the epoch. */
+  at: number;
+  slug: string;
+  event: string;
+  bodyBytes: number;
+  outcome: DeliveryOutcome;
+  /** The status the sender got from the relay. */
+  answered: number;
+  /** The game's own answer; 0 when it gave none. */
+  gameStatus: number;
+  tookMs: number;
+}
+
+export interface GameActivity {
+  slug: string;
+  registeredAt: number;
+  lastRenewal: number;
+  delivered: number;
+  failed: number;
+}
+
+export interface RelayActivity {
+  recorded: number;
+  /** Newest first. */
+  deliveries: DeliveryRecord[];
+  games: GameActivity[];
+}
+
 export interface InstallArgs {
   slug: string;
   version: string;
@@ -25,6 +56,7 @@ export interface Commands {
   install_tool: { args: InstallArgs; result: null };
   launch_tool: { args: { slug: string }; result: null };
   running_games: { args: Record<string, never>; result: string[] };
+  relay_activity: { args: Record<string, never>; result: RelayActivity };
   'app.version': { args: Record<string, never>; result: string };
   'window.minimize': { args: Record<string, never>; result: null };
   'window.close': { args: Record<string, never>; result: null };
@@ -41,6 +73,7 @@ export interface Commands {
 export interface Events {
   'install-progress': InstallProgress;
   'close-requested': Record<string, never>;
+  'relay-activity': Record<string, never>;
 }
 
 /** Outside the launcher the call is skipped and resolves undefined. */

@@ -19,7 +19,7 @@ vi.mock('../../catalogue/devTester', () => ({ useDevTester: () => fake.devTester
 vi.mock('../../telemetry/telemetry', () => ({ report: vi.fn(), backendAuthHolds: () => false }));
 
 const handle = { rid: 1, version: '2.0.0', currentVersion: '1.0.0' };
-const views = { program: () => null, all: () => null, settings: () => <SettingsView /> };
+const views = { program: () => null, all: () => null, activity: () => null, settings: () => <SettingsView /> };
 
 /** The whole frame, opened on the settings view once the start-up check has answered. */
 async function openSettings() {

@@ -5,6 +5,7 @@ import { useNavigation } from './viewState';
 export interface Views {
   program(slug: string): ReactNode;
   all(): ReactNode;
+  activity(): ReactNode;
   settings(): ReactNode;
 }
 
@@ -23,6 +24,12 @@ export function MainArea({ views }: { views: Views }) {
       return (
         <main className="main" data-view="settings">
           {views.settings()}
+        </main>
+      );
+    case 'activity':
+      return (
+        <main className="main" data-view="activity">
+          {views.activity()}
         </main>
       );
     case 'all':

@@ -1,12 +1,12 @@
 import type { ReactNode } from 'react';
 
 import { texts } from '../../i18n/catalogue';
-import { GearIcon, GridIcon } from './icons';
+import { ActivityIcon, GearIcon, GridIcon } from './icons';
 import { useNavigation } from './viewState';
 
 /** The rail's frame; the program icons are handed in as `icons`. */
 export function Rail({ icons }: { icons?: ReactNode }) {
-  const { view, showAll, showSettings } = useNavigation();
+  const { view, showAll, showActivity, showSettings } = useNavigation();
   return (
     <nav className="rail">
       <button
@@ -22,6 +22,16 @@ export function Rail({ icons }: { icons?: ReactNode }) {
       <div className="rail-divider" />
       <div className="rail-strip">{icons}</div>
       <div className="rail-divider" />
+      <button
+        className="rail-button"
+        title={texts.rail.activityTooltip}
+        aria-label={texts.rail.activityTooltip}
+        aria-current={view.kind === 'activity' ? 'page' : undefined}
+        onClick={showActivity}
+      >
+        <ActivityIcon />
+        <span className="rail-button-label">{texts.rail.activityLabel}</span>
+      </button>
       <button
         className="rail-button"
         title={texts.rail.settingsTooltip}

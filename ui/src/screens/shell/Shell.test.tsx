@@ -19,6 +19,7 @@ function OpenLogin() {
 const views = {
   program: (slug: string) => <p>program {slug}</p>,
   all: () => <p>library</p>,
+  activity: () => <p>activity view</p>,
   settings: () => <p>settings view</p>,
 };
 
@@ -45,6 +46,7 @@ describe('shell', () => {
 
     const rows: [string, string, string][] = [
       ['All programs', 'library', 'all'],
+      ['Webhook activity', 'activity view', 'activity'],
       ['Settings', 'settings view', 'settings'],
     ];
     for (const [button, shown, kind] of rows) {

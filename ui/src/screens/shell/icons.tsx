@@ -24,6 +24,12 @@ export const GearIcon = () => (
   </svg>
 );
 
+export const ActivityIcon = () => (
+  <svg viewBox="0 0 24 24" width="20" height="20" {...base}>
+    <path d="M3 12h4l3-7 4 14 3-7h4" />
+  </svg>
+);
+
 export const MinimizeIcon = () => (
   <svg viewBox="0 0 12 12" width="12" height="12" {...base} strokeWidth={1.2}>
     <path d="M2 6h8" />

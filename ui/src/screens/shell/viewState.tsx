@@ -1,6 +1,10 @@
 import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
 
-export type ViewState = { kind: 'detail'; slug: string } | { kind: 'all' } | { kind: 'settings' };
+export type ViewState =
+  | { kind: 'detail'; slug: string }
+  | { kind: 'all' }
+  | { kind: 'activity' }
+  | { kind: 'settings' };
 
 export const firstView: ViewState = { kind: 'detail', slug: 'keyjam' };
 
@@ -8,6 +12,7 @@ interface Navigation {
   view: ViewState;
   showProgram(slug: string): void;
   showAll(): void;
+  showActivity(): void;
   showSettings(): void;
 }
 
@@ -20,6 +25,7 @@ export function NavigationProvider({ children }: { children: ReactNode }) {
       view,
       showProgram: (slug) => setView({ kind: 'detail', slug }),
       showAll: () => setView({ kind: 'all' }),
+      showActivity: () => setView({ kind: 'activity' }),
       showSettings: () => setView({ kind: 'settings' }),
     }),
     [view],

@@ -1,0 +1,45 @@
+import { findProgram } from '../../catalogue/programs';
+import { texts } from '../../i18n/catalogue';
+import type { GameActivity } from '../../native/commands';
+import { relativeTime } from './relativeTime';
+
+export function GameCard({ game, now }: { game: GameActivity; now: number }) {
+  const program = findProgram(game.slug);
+  const name = program?.name ?? game.slug;
+  return (
+    <li className="activity-game" aria-label={name}>
+      {program ? (
+        <img className="activity-game-icon" src={program.icon} alt="" draggable={false} />
+      ) : (
+        <span className="activity-game-icon activity-game-initial" aria-hidden="true">
+          {name.slice(0, 1).toUpperCase()}
+        </span>
+      )}
+      <div className="activity-game-body">
+        <h3 className="activity-game-name">{name}</h3>
+        <dl className="activity-game-facts">
+          <div>
+            <dt>{texts.activity.registeredSince}</dt>
+            <dd title={new Date(game.registeredAt).toLocaleString()}>{relativeTime(game.registeredAt, now)}</dd>
+          </div>
+          <div>
+            <dt>{texts.activity.lastRenewal}</dt>
+            <dd title={new Date(game.lastRenewal).toLocaleString()}>{relativeTime(game.lastRenewal, now)}</dd>
+          </div>
+          <div>
+            <dt>{texts.activity.delivered}</dt>
+            <dd className="activity-count" data-count="delivered">
+              {game.delivered}
+            </dd>
+          </div>
+          <div>
+            <dt>{texts.activity.failed}</dt>
+            <dd className="activity-count" data-count="failed">
+              {game.failed}
+            </dd>
+          </div>
+        </dl>
+      </div>
+    </li>
+  );
+}
