@@ -90,6 +90,9 @@ Result<void> write_atomically(const fs::path& path, const std::string& bytes) {
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return fail(platform::errno_text(errno));
+        // The record lives in the user's private data folder and stays as private.
+        std::error_code left_as_made;
+        fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, left_as_made);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {

@@ -6,7 +6,7 @@ namespace zandori::shell {
 using nlohmann::json;
 
 void dispatch(const commands::CommandTable& table, commands::Context& context, std::string_view message,
-              Reply reply, const PostToMain& post_to_main) {
+              Reply reply, const PostToMain& post_to_main, RunningWorkers& workers) {
     json call = json::parse(message, nullptr, false);
     if (call.is_discarded() || !call.is_object() || !call.contains("name") || !call["name"].is_string()) {
         reply(fail("invalid command message"));
@@ -23,11 +23,20 @@ void dispatch(const commands::CommandTable& table, commands::Context& context, s
         reply(command->handler(args, context));
         return;
     }
-    // The table and context live as long as the window; workers are detached by design.
-    std::thread([handler = command->handler, args = std::move(args), &context, reply = std::move(reply), post_to_main] {
-        auto answer = handler(args, context);
-        post_to_main([reply, answer = std::move(answer)] { reply(answer); });
-    }).detach();
+    // The table, context and counter outlive every worker: closing waits for
+    // the workers, or ends the process without destroying anything.
+    workers.started();
+    try {
+        std::thread([handler = command->handler, args = std::move(args), &context, reply = std::move(reply),
+                     post_to_main, &workers] {
+            auto answer = handler(args, context);
+            workers.ended();
+            post_to_main([reply, answer = std::move(answer)] { reply(answer); });
+        }).detach();
+    } catch (...) {
+        workers.ended();
+        throw;
+    }
 }
 
 std::string reply_text(const Result<commands::Answer>& answer) {

@@ -51,13 +51,15 @@ std::chrono::milliseconds tick_for(const HttpTimeouts& timeouts) {
 
 class Server {
 public:
-    Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, LogLine log, HttpTimeouts timeouts)
+    Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, LogLine log, HttpTimeouts timeouts,
+           std::shared_ptr<StopSignal> stop)
         : listener_(listener),
           queue_(std::move(queue)),
           log_(std::move(log)),
           timeouts_(timeouts),
           tick_(tick_for(timeouts)),
-          buffer_(READ_SIZE) {}
+          buffer_(READ_SIZE),
+          stop_(std::move(stop)) {}
 
     bool ready() const { return events_.ready(); }
 
@@ -74,8 +76,9 @@ public:
                     accept_waiting();
                 }
             }
+            if (!stopped_ && stop_ && stop_->requested()) stop_listening();
             const auto now = Clock::now();
-            if (listener_paused_ && now >= accept_again_) {
+            if (!stopped_ && listener_paused_ && now >= accept_again_) {
                 listener_paused_ = false;
                 events_.watch_listener(listener_);
             }
@@ -107,6 +110,13 @@ private:
                 close_socket(socket);
             }
         }
+    }
+
+    void stop_listening() {
+        if (!listener_paused_) events_.pause_listener(listener_);
+        close_socket(listener_);
+        stopped_ = true;
+        stop_->listener_closed();
     }
 
     void pause_accepting() {
@@ -399,11 +409,20 @@ private:
     std::vector<std::unique_ptr<Connection>> graveyard_;
     bool listener_paused_ = false;
     Clock::time_point accept_again_{};
+    const std::shared_ptr<StopSignal> stop_;
+    bool stopped_ = false;
 };
 
 }  // namespace
 
 void run_server(RelayContext context, ServerSettings settings) {
+    // Whatever way this returns, nothing listens any more.
+    struct NothingListens {
+        std::shared_ptr<StopSignal> stop;
+        ~NothingListens() {
+            if (stop) stop->listener_closed();
+        }
+    } nothing_listens_on_return{settings.stop};
     std::string error;
     const NativeSocket listener = listen_loopback(settings.port, error);
     if (listener == NO_SOCKET) {
@@ -415,7 +434,7 @@ void run_server(RelayContext context, ServerSettings settings) {
 
     context.port = bound;
     auto queue = std::make_shared<IntakeQueue>(REQUEST_QUEUE_CAPACITY);
-    Server server(listener, queue, settings.log, settings.timeouts);
+    Server server(listener, queue, settings.log, settings.timeouts, settings.stop);
     if (!server.ready()) {
         close_socket(listener);
         return;
