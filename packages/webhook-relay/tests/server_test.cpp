@@ -76,7 +76,7 @@ TEST(Server, StopClosesThePortButServesOpenConnections) {
 
     relay.handle.stop();
 
-    EXPECT_FALSE(round_trip(relay.port, request("GET", "/games")));
+    EXPECT_ANY_THROW(ProbeConnection refused(relay.port));
     ASSERT_TRUE(connected.send(request("GET", "/games")));
     const auto answer = connected.read_answer();
     ASSERT_TRUE(answer);
