@@ -10,22 +10,74 @@
 # platform key it is offered under (linux-x86_64-setup, linux-x86_64,
 # windows-x86_64-nsis, windows-x86_64). A package without a key is offered to
 # every platform through the manifest's top-level url and signature; then it
-# must be the only package. The secret key must have no password (minisign -G -W);
-# a development build keeps one in <build>/update-dev-key/zandori-dev.key.
-# --publish posts the manifest to the local backend's /admin/launcher-releases.
+# must be the only package. --publish posts the manifest to the local
+# backend's /admin/launcher-releases.
+#
+# A release key has a password (minisign -G). It is asked for on the terminal,
+# or, for unattended signing, read from the environment variable
+# ZANDORI_SIGNING_PASSWORD. It is never echoed, passed on the command line of
+# another program, or written to a file. A development build's key
+# (<build>/update-dev-key/zandori-dev.key) has none, and needs none.
 set -eu
+
+# Read once, then out of the environment of every program started below.
+password=${ZANDORI_SIGNING_PASSWORD-}
+password_given=${ZANDORI_SIGNING_PASSWORD+yes}
+unset ZANDORI_SIGNING_PASSWORD
 
 key= version= out= notes= pub_date= publish= channel=stable
 entries=$(mktemp)
 trap 'rm -f "$entries"' EXIT
 package= url= platform=
 
+encrypted=
+
+# Whether the secret key is stored encrypted: the key file's second line
+# starts with the signature and key-derivation algorithms, "Ed" then "Sc"
+# (scrypt) for a key with a password, two zero bytes for one without.
+key_is_encrypted() {
+    [ "$(sed -n 2p "$key" | base64 -d 2>/dev/null | head -c 4 | tail -c 2)" = Sc ]
+}
+
+ask_password() {
+    [ -z "$encrypted" ] || return 0
+    [ -f "$key" ] || { echo "$0: no such key: $key" >&2; exit 2; }
+    if ! key_is_encrypted; then
+        encrypted=no
+        return 0
+    fi
+    encrypted=yes
+    [ -n "$password_given" ] && return 0
+    if ! (: <>/dev/tty) 2>/dev/null; then
+        echo "$0: $key has a password: run on a terminal, or set ZANDORI_SIGNING_PASSWORD" >&2
+        exit 2
+    fi
+    exec 3<>/dev/tty
+    printf 'Password for %s: ' "$key" >&3
+    stty -echo <&3
+    IFS= read -r password <&3 || password=
+    stty echo <&3
+    printf '\n' >&3
+    exec 3>&-
+}
+
 flush_package() {
     [ -n "$package" ] || return 0
     [ -n "$url" ] || { echo "$0: --package $package has no --url" >&2; exit 2; }
     [ -f "$package" ] || { echo "$0: no such package: $package" >&2; exit 2; }
     sig="$package.minisig"
-    minisign -S -s "$key" -m "$package" -x "$sig" -t "zandori $version $(basename "$package")" >/dev/null
+    ask_password
+    # The password reaches minisign on its standard input: printf is built
+    # into the shell, so it never shows in a process list.
+    if ! failure=$(printf '%s\n' "$password" |
+        minisign -S -s "$key" -m "$package" -x "$sig" -t "zandori $version $(basename "$package")" 2>&1 >/dev/null); then
+        if [ "$encrypted" = yes ]; then
+            echo "$0: could not sign $package: wrong password for $key, or the key is damaged (minisign: $failure)" >&2
+        else
+            echo "$0: could not sign $package with $key (minisign: $failure)" >&2
+        fi
+        exit 1
+    fi
     printf '%s\t%s\t%s\n' "$platform" "$url" "$(base64 -w0 "$sig")" >> "$entries"
     package= url= platform=
 }

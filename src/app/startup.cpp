@@ -1,14 +1,19 @@
 #include "app/startup.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
+#include <webhook_relay/relay.hpp>
+
 #include "app/config.hpp"
 #include "app/facilities.hpp"
+#include "app/folders.hpp"
 #include "app/setup_step.hpp"
 #include "commands/launcher_commands.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
+#include "platform/self_process.hpp"
 
 namespace zandori::app {
 
@@ -19,6 +24,45 @@ constexpr std::size_t configuration_stack_bytes = 8 * 1024 * 1024;
 int fatal(const std::string& text) {
     std::cerr << text << std::endl;
     return 1;
+}
+
+// The folders of the app's own data: the roaming one and the local one (the
+// same folder on Linux).
+std::vector<std::filesystem::path> own_data_folders() {
+    std::vector<std::filesystem::path> folders;
+    if (auto roaming = app_data_dir()) folders.push_back(*roaming);
+    if (auto logs = log_dir()) {
+        auto local = logs->parent_path();
+        if (std::find(folders.begin(), folders.end(), local) == folders.end()) folders.push_back(local);
+    }
+    return folders;
+}
+
+// Cookies, local storage and the signed-in session live in these folders:
+// they are made private to the user, and one left readable by an earlier
+// version is tightened. Installed programs keep the modes they came with.
+Result<void> make_data_private() {
+    auto logs = log_dir();
+    if (!logs) return Error{logs.error()};
+    if (auto made = platform::create_private_folders(*logs); !made) return fail(logs->string() + ": " + made.error());
+    for (const auto& folder : own_data_folders()) {
+        if (auto made = platform::create_private_folders(folder); !made) {
+            return fail(folder.string() + ": " + made.error());
+        }
+    }
+    return {};
+}
+
+void tighten_earlier_data() {
+    for (const auto& folder : own_data_folders()) {
+        auto changed = platform::make_private_tree(folder, {"tools"});
+        if (!changed) {
+            logging::warn("zandori::app", "could not make the app data folder private: " + changed.error());
+        } else if (*changed > 0) {
+            logging::info("zandori::app", "made the app data folder private: " + folder.string() + " (" +
+                                              std::to_string(*changed) + " entries were readable by others)");
+        }
+    }
 }
 
 }  // namespace
@@ -33,11 +77,13 @@ int start(const shell::Options& options) {
     });
     if (!built) return fatal("error while running application: " + built.error());
 
+    if (auto made = make_data_private(); !made) return fatal("error while running application: " + made.error());
     auto logger = logging::open_launcher_logs();
     if (!logger) return fatal("error while running application: " + logger.error());
     logging::install(std::move(*logger));
     logging::info("zandori::app", std::string(config::product_name) + " " + std::string(config::app_version()) +
                                       " starting");
+    tighten_earlier_data();
 
     commands::CommandTable table;
     register_opener(table);
@@ -45,16 +91,33 @@ int start(const shell::Options& options) {
     commands::register_launcher_commands(table);
 
     std::optional<std::string> setup_failure;
-    auto ran = shell::run(window, files, table,
-                          [&](SharedState& state, commands::CommandTable& commands, EventEmitter& events) -> Result<void> {
-                              auto done = setup_step(state, commands, events);
-                              if (!done) setup_failure = done.error();
-                              return done;
-                          },
-                          options);
+    std::optional<webhook_relay::RelayHandle> relay;
+    auto ran = shell::run(
+        window, files, table,
+        [&](SharedState& state, commands::CommandTable& commands, EventEmitter& events) -> Result<void> {
+            auto done = setup_step(state, commands, events);
+            if (!done) setup_failure = done.error();
+            if (const auto* started = state.get<webhook_relay::RelayHandle>()) relay = *started;
+            return done;
+        },
+        [&] {
+            // Games and tools learn at once that nobody relays any more, and
+            // the port is free for the next start.
+            if (relay) relay->stop();
+        },
+        options);
     if (setup_failure) return fatal("Failed to setup app: " + *setup_failure);
     if (!ran) return fatal("error while running application: " + ran.error());
-    return 0;
+    if (ran->abandoned_workers > 0) {
+        // An install still at work uses objects that exiting would destroy
+        // under it: the process ends without destroying anything. What the
+        // install leaves is never recorded as installed.
+        logging::warn("zandori::app", "closing with " + std::to_string(ran->abandoned_workers) +
+                                          " command(s) still running; they are abandoned");
+        platform::exit_process(ran->exit_code);
+    }
+    logging::info("zandori::app", "closed");
+    return ran->exit_code;
 }
 
 }  // namespace zandori::app

@@ -36,7 +36,31 @@ std::string os_error_text(const std::error_code& error);
 // The same for a failure of the C library, reported through errno.
 std::string errno_text(int error);
 
-// Opens `path` for appending in binary mode (Windows: through its UTF-16
+// Creates `folder` and its missing parents, each new one private to the user
+// (Linux: mode 0700). Folders that exist already keep their modes.
+Result<void> create_private_folders(const std::filesystem::path& folder);
+
+// Takes group and other access away from `root` and everything under it,
+// except what lies inside the entries of `root` named in `keep` (installed
+// programs keep the modes they came with); links are not followed. Answers how many entries it changed.
+// Windows: the user's own application data folders are private already.
+Result<std::size_t> make_private_tree(const std::filesystem::path& root, const std::vector<std::string>& keep);
+
+// While one lives, what this process and the processes it starts create is
+// private to the user (Linux: umask 077). The setting is process-wide, so it
+// is kept only around starting the web view's own processes.
+class PrivateFileCreation {
+public:
+    PrivateFileCreation();
+    ~PrivateFileCreation();
+    PrivateFileCreation(const PrivateFileCreation&) = delete;
+    PrivateFileCreation& operator=(const PrivateFileCreation&) = delete;
+
+private:
+    unsigned previous_;
+};
+
+// Opens `path` for appending in binary mode, creating it private to the user (Windows: through its UTF-16
 // name, so folders with any user name work). Null on failure, with errno set.
 std::FILE* open_for_append(const std::filesystem::path& path);
 

@@ -2,9 +2,11 @@
 #include <linux/close_range.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +84,61 @@ std::string os_error_text(const std::error_code& error) { return os_error_text(e
 
 std::string errno_text(int error) { return os_error_text(error); }
 
-std::FILE* open_for_append(const fs::path& path) { return std::fopen(path.c_str(), "ab"); }
+Result<void> create_private_folders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+        std::error_code ec;
+        if (fs::exists(at, ec)) break;
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), S_IRWXU) != 0 && errno != EEXIST) return fail(os_error_text(errno));
+    }
+    return {};
+}
+
+Result<std::size_t> make_private_tree(const fs::path& root, const std::vector<std::string>& keep) {
+    std::size_t changed = 0;
+    auto tighten = [&](const fs::path& path) -> Result<void> {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) return fail(path.string() + ": " + os_error_text(errno));
+        if (S_ISLNK(info.st_mode) || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+        if (::chmod(path.c_str(), info.st_mode & S_IRWXU) != 0) return fail(path.string() + ": " + os_error_text(errno));
+        ++changed;
+        return {};
+    };
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(root, ec))) return changed;
+    if (auto done = tighten(root); !done) return Error{done.error()};
+    fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, ec);
+    if (ec) return fail(root.string() + ": " + os_error_text(ec));
+    for (auto end = fs::recursive_directory_iterator(); walk != end; walk.increment(ec)) {
+        if (ec) return fail(root.string() + ": " + os_error_text(ec));
+        const fs::path& path = walk->path();
+        if (auto done = tighten(path); !done) return Error{done.error()};
+        if (walk.depth() == 0 && std::find(keep.begin(), keep.end(), path.filename().string()) != keep.end()) {
+            walk.disable_recursion_pending();
+        }
+    }
+    return changed;
+}
+
+PrivateFileCreation::PrivateFileCreation() : previous_(::umask(S_IRWXG | S_IRWXO)) {}
+
+PrivateFileCreation::~PrivateFileCreation() { ::umask(static_cast<mode_t>(previous_)); }
+
+std::FILE* open_for_append(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
 
 Result<void> spawn_detached(const fs::path& program, const std::vector<std::string>& args,
                             const fs::path& working_dir) {

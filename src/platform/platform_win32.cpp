@@ -141,6 +141,21 @@ std::string errno_text(int error) {
     return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
 }
 
+Result<void> create_private_folders(const fs::path& folder) {
+    // The user's own application data folders are private already; a new
+    // folder inherits their access list.
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail(os_error_text(ec));
+    return {};
+}
+
+Result<std::size_t> make_private_tree(const fs::path&, const std::vector<std::string>&) { return std::size_t{0}; }
+
+PrivateFileCreation::PrivateFileCreation() : previous_(0) {}
+
+PrivateFileCreation::~PrivateFileCreation() = default;
+
 std::FILE* open_for_append(const fs::path& path) { return _wfopen(path.c_str(), L"ab"); }
 
 Result<void> spawn_detached(const fs::path& program, const std::vector<std::string>& args,

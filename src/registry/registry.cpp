@@ -88,6 +88,9 @@ Result<void> keep_aside(const fs::path& path) {
 Result<void> write_file(const fs::path& path, const std::string& bytes) {
     auto file = platform::OutputFile::create(path, false);
     if (!file) return Error{file.error()};
+    // The record lives in the user's private data folder and stays as private.
+    std::error_code left_as_made;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, left_as_made);
     if (auto written = file->write(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
         !written) {
         return written;

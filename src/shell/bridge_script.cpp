@@ -6,7 +6,7 @@ namespace zandori::shell {
 
 std::string bridge_script(std::string_view post) {
     std::string script = R"JS((() => {
-  const post = (text) => POST;
+  const post = POST;
   const listeners = new Map();
   const invoke = (name, args) =>
     post(JSON.stringify({ name, args: args ?? {} })).then((text) => {
@@ -42,6 +42,44 @@ std::string bridge_script(std::string_view post) {
 })();
 )JS";
     script.replace(script.find("POST"), 4, post);
+    return script;
+}
+
+std::string cross_world_post() {
+    return R"JS((() => {
+    const waiting = new Map();
+    let last = 0;
+    window.addEventListener('zandori:answer', (e) => {
+      const answer = JSON.parse(e.detail);
+      const call = waiting.get(answer.id);
+      if (!call) return;
+      waiting.delete(answer.id);
+      if ('error' in answer) call.reject(new Error(answer.error));
+      else call.resolve(answer.text);
+    });
+    return (text) => new Promise((resolve, reject) => {
+      const id = ++last;
+      waiting.set(id, { resolve, reject });
+      window.dispatchEvent(new CustomEvent('zandori:call', { detail: JSON.stringify({ id, text }) }));
+    });
+  })())JS";
+}
+
+std::string private_world_script(std::string_view native_post) {
+    std::string script = R"JS((() => {
+  const post = (text) => POST;
+  const answer = (reply) => window.dispatchEvent(new CustomEvent('zandori:answer', { detail: JSON.stringify(reply) }));
+  window.addEventListener('zandori:call', (e) => {
+    let call;
+    try { call = JSON.parse(e.detail); } catch { return; }
+    if (typeof call?.text !== 'string') return;
+    post(call.text).then(
+      (text) => answer({ id: call.id, text }),
+      (error) => answer({ id: call.id, error: String(error?.message ?? error) }));
+  });
+})();
+)JS";
+    script.replace(script.find("POST"), 4, native_post);
     return script;
 }
 

@@ -25,7 +25,7 @@ Result<commands::Answer> run_guarded(const commands::Handler& handler, const jso
 }  // namespace
 
 void dispatch(const commands::CommandTable& table, commands::Context& context, std::string_view message,
-              Reply reply, const PostToMain& post_to_main) {
+              Reply reply, const PostToMain& post_to_main, RunningWorkers& workers) {
     json call = json::parse(message, nullptr, false);
     if (call.is_discarded() || !call.is_object() || !call.contains("name") || !call["name"].is_string()) {
         reply(fail("invalid command message"));
@@ -42,14 +42,19 @@ void dispatch(const commands::CommandTable& table, commands::Context& context, s
         reply(run_guarded(command->handler, args, context, name));
         return;
     }
-    // The table and context live as long as the window; workers are detached by design.
+    // The table, context and counter outlive every worker: closing waits for
+    // the workers, or ends the process without destroying anything.
+    workers.started();
     try {
-        std::thread([handler = command->handler, args = std::move(args), &context, reply, post_to_main, name] {
+        std::thread([handler = command->handler, args = std::move(args), &context, reply, post_to_main, name,
+                     &workers] {
             auto answer = run_guarded(handler, args, context, name);
+            workers.ended();
             post_to_main([reply, answer = std::move(answer)] { reply(answer); });
         }).detach();
     } catch (const std::exception& error) {
         // No thread could be started: the call still gets its one answer.
+        workers.ended();
         reply(fail(error.what()));
     }
 }

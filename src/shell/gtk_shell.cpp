@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "platform/platform.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/dispatch.hpp"
+#include "shell/page_policy.hpp"
+#include "shell/running_workers.hpp"
 #include "shell/shell.hpp"
 
 namespace zandori::shell {
@@ -18,6 +21,9 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* handler_name = "zandori";
+// Native messages are taken only in this script world. Its one script runs in
+// the main frame of the launcher's own page; no other frame can post to it.
+constexpr const char* native_world = "zandori-native";
 
 void post_to_main(std::function<void()> work) {
     auto* task = new std::function<void()>(std::move(work));
@@ -42,16 +48,26 @@ public:
     GtkShell(std::span<const embedded::File> files, commands::CommandTable& table)
         : files_(files), table_(table), context_{*this, state_} {}
 
-    Result<void> run(const WindowConfig& config, const SetupHook& setup, const Options& options) {
+    Result<Ended> run(const WindowConfig& config, const SetupHook& setup, const ClosingHook& closing,
+                      const Options& options) {
         if (!gtk_init_check(nullptr, nullptr)) return fail("could not open a display");
-        auto web_context = create_web_context(options);
-        if (!web_context) return Error{web_context.error()};
-        build_window(config, *web_context, options);
+        start_url_ = std::string(origin) + "/" + config.start_page;
+        {
+            // The web view's own processes start now and keep cookies and
+            // local storage, the signed-in session among them, in files of their own.
+            platform::PrivateFileCreation private_files;
+            auto web_context = create_web_context(options);
+            if (!web_context) return Error{web_context.error()};
+            build_window(config, *web_context, options);
+            webkit_web_view_load_uri(web_view_, start_url_.c_str());
+        }
         add_window_operations();
-        webkit_web_view_load_uri(web_view_, (std::string(origin) + "/" + config.start_page).c_str());
-        if (auto done = setup(state_, table_, *this); !done) return done;
+        if (auto done = setup(state_, table_, *this); !done) return Error{done.error()};
         gtk_main();
-        return {};
+
+        closing();
+        std::size_t still_running = workers_.wait_until_idle(std::chrono::steady_clock::now() + worker_grace);
+        return Ended{exit_code_, still_running};
     }
 
     void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
@@ -66,7 +82,7 @@ public:
 private:
     bool page_is_ours() const {
         const char* uri = webkit_web_view_get_uri(web_view_);
-        return uri && std::string_view(uri).starts_with(std::string(origin) + "/");
+        return uri && is_own_page(uri);
     }
 
     Result<WebKitWebContext*> create_web_context(const Options& options) {
@@ -75,6 +91,11 @@ private:
         auto local = platform::local_data_dir();
         if (!local) return fail("no web view data dir: " + local.error());
         auto base = *local / config::app_identifier / "webview";
+        for (const auto& folder : {base / "data", base / "cache"}) {
+            if (auto made = platform::create_private_folders(folder); !made) {
+                return fail("no web view data dir: " + made.error());
+            }
+        }
         WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
             "base-data-directory", (base / "data").c_str(), "base-cache-directory", (base / "cache").c_str(), nullptr);
         webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
@@ -133,14 +154,20 @@ private:
         const gchar* ours[] = {nullptr, nullptr};
         std::string pattern = std::string(origin) + "/*";
         ours[0] = pattern.c_str();
-        auto script_text = bridge_script("window.webkit.messageHandlers.zandori.postMessage(text)");
-        WebKitUserScript* script =
-            webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        auto page_text = bridge_script(cross_world_post());
+        WebKitUserScript* page_script =
+            webkit_user_script_new(page_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ours, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
+        webkit_user_content_manager_add_script(content, page_script);
+        webkit_user_script_unref(page_script);
+        auto native_text = private_world_script("window.webkit.messageHandlers.zandori.postMessage(text)");
+        WebKitUserScript* native_script = webkit_user_script_new_for_world(
+            native_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+            native_world, ours, nullptr);
+        webkit_user_content_manager_add_script(content, native_script);
+        webkit_user_script_unref(native_script);
         g_signal_connect(content, "script-message-with-reply-received::zandori", G_CALLBACK(on_message), this);
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, native_world);
 
         web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                  "user-content-manager", content, "is-controlled-by-automation",
@@ -156,6 +183,9 @@ private:
         g_signal_connect(web_view_, "close", G_CALLBACK(+[](WebKitWebView*, GtkShell* self) {
                              gtk_widget_destroy(self->window_);
                          }), this);
+        g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
+        g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
@@ -185,9 +215,10 @@ private:
 
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                GtkShell* self) {
-        // Native operations answer only the launcher's own page, never a page
-        // from elsewhere that the web view was navigated to.
-        if (!self->page_is_ours()) {
+        // Only the main frame's private world can post here (its script is
+        // injected nowhere else); the page it belongs to must still be ours.
+        const char* uri = self->web_view_ ? webkit_web_view_get_uri(self->web_view_) : nullptr;
+        if (!answers_calls_from(true, uri ? uri : "")) {
             webkit_script_message_reply_return_error_message(reply, "native access is refused to this page");
             return TRUE;
         }
@@ -205,8 +236,71 @@ private:
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
             },
-            post_to_main);
+            post_to_main, self->workers_);
         return TRUE;
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     GtkShell* self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string url = uri ? uri : "";
+        const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        if (self->follow(url, new_window, webkit_navigation_action_is_user_gesture(action))) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+
+    // window.open asks for a new view here, without a policy decision first.
+    // There is never a second view: the address is opened with the system or refused.
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, GtkShell* self) {
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        self->follow(uri ? uri : "", true, webkit_navigation_action_is_user_gesture(action));
+        return nullptr;
+    }
+
+    // Carries out the page policy; true when the web view may load `url` itself.
+    bool follow(const std::string& url, bool new_window, bool user_gesture) {
+        switch (decide_navigation(url, new_window, user_gesture)) {
+            case Navigation::load:
+                return true;
+            case Navigation::open_externally:
+                open_with_system(url);
+                return false;
+            case Navigation::refuse:
+                logging::warn("zandori::shell", "refused to navigate to " + url);
+                return false;
+        }
+        return false;
+    }
+
+    // Through the opener command, so that the window and the page's click
+    // handler share one allow-list and one log line.
+    void open_with_system(const std::string& url) {
+        const commands::Command* opener = table_.find("opener.open_url");
+        if (!opener) return;
+        if (auto opened = opener->handler(json{{"url", url}}, context_); !opened) {
+            logging::warn("zandori::shell", "could not open " + url + ": " + opened.error());
+        }
+    }
+
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          GtkShell* self) {
+        // A page that is gone cannot answer a close request: the window stays
+        // closable until the page, loaded again, guards closing again.
+        self->close_guarded_ = false;
+        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                          : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                               : "was ended";
+        logging::warn("zandori::shell", std::string("the web process ") + why + "; loading the page again");
+        // Not under PrivateFileCreation: installs may be writing now, and the
+        // files the web view keeps belong to its network process, which lives on.
+        webkit_web_view_load_uri(view, self->start_url_.c_str());
     }
 
     static gboolean on_press(GtkWidget*, GdkEventButton* event, GtkShell* self) {
@@ -256,13 +350,26 @@ private:
                        gtk_window_begin_move_drag(GTK_WINDOW(window_), last_press_.button ? last_press_.button : 1,
                                                   last_press_.x_root, last_press_.y_root, last_press_.time);
                    }));
+        table_.add("process.exit", RunsOn::main_thread,
+                   [this](const json& args, commands::Context&) -> Result<commands::Answer> {
+                       exit_code_ = args.is_object() && args.contains("code") && args["code"].is_number_integer()
+                                        ? args["code"].get<int>()
+                                        : 0;
+                       // Ends the event loop; run() then closes in order.
+                       if (web_view_) gtk_widget_destroy(window_);
+                       return commands::Answer(nullptr);
+                   });
         table_.add("window.set_close_guard", RunsOn::main_thread,
                    [this](const json& args, commands::Context&) -> Result<commands::Answer> {
                        auto guarded = args.is_object() ? args.find("enabled") : args.end();
                        if (!args.is_object() || guarded == args.end() || !guarded->is_boolean()) {
                            return fail("invalid args `enabled` for command `window.set_close_guard`: expected a boolean");
                        }
-                       close_guarded_ = guarded->get<bool>();
+                       if (close_guarded_ != guarded->get<bool>()) {
+                           close_guarded_ = guarded->get<bool>();
+                           logging::info("zandori::shell", close_guarded_ ? "the page guards closing"
+                                                                          : "the page no longer guards closing");
+                       }
                        return commands::Answer(nullptr);
                    });
     }
@@ -275,15 +382,18 @@ private:
     WebKitWebView* web_view_ = nullptr;
     Press last_press_;
     bool close_guarded_ = false;
+    std::string start_url_;
+    RunningWorkers workers_;
+    int exit_code_ = 0;
 };
 
 }  // namespace
 
-Result<void> run(const WindowConfig& window, std::span<const embedded::File> files, commands::CommandTable& table,
-                 const SetupHook& setup, const Options& options) {
+Result<Ended> run(const WindowConfig& window, std::span<const embedded::File> files, commands::CommandTable& table,
+                  const SetupHook& setup, const ClosingHook& closing, const Options& options) {
     // Lives until the process ends: detached workers may still answer through it.
     auto* shell = new GtkShell(files, table);
-    return shell->run(window, setup, options);
+    return shell->run(window, setup, closing, options);
 }
 
 }  // namespace zandori::shell

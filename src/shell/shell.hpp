@@ -3,6 +3,8 @@
 // view, the embedded files served from memory under the start page's origin,
 // named commands from the page, events to the page, and the setup hook.
 // gtk_shell.cpp implements it on Linux; a Win32 + WebView2 file will on Windows.
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -34,10 +36,28 @@ struct Options {
 // first command is served; a failure ends start-up.
 using SetupHook = std::function<Result<void>(SharedState& state, commands::CommandTable& table, EventEmitter& events)>;
 
-// Builds the window and runs the event loop until the window is gone. The
-// shell adds its own window operations to `table`; everything the page may
-// call is in the table, and any other name is refused.
-Result<void> run(const WindowConfig& window, std::span<const embedded::File> files,
-                 commands::CommandTable& table, const SetupHook& setup, const Options& options);
+// Runs on the main thread once the window is gone, before the shell waits for
+// the commands still running on workers.
+using ClosingHook = std::function<void()>;
+
+// How long closing waits for commands running on workers (installs, the
+// self-updater) before they are abandoned.
+inline constexpr std::chrono::seconds worker_grace{5};
+
+struct Ended {
+    int exit_code = 0;  // what process.exit asked for; 0 when the window was closed
+    // Commands still running after worker_grace: whatever they use must not
+    // be destroyed, so the process has to end without running destructors.
+    std::size_t abandoned_workers = 0;
+};
+
+// Builds the window and runs the event loop until the window is gone or the
+// page calls process.exit; then `closing` runs and the commands running on
+// workers get worker_grace to end. The shell adds its own window operations
+// and process.exit to `table`; everything the page may call is in the table,
+// and any other name is refused.
+Result<Ended> run(const WindowConfig& window, std::span<const embedded::File> files,
+                  commands::CommandTable& table, const SetupHook& setup, const ClosingHook& closing,
+                  const Options& options);
 
 }  // namespace zandori::shell

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,7 @@ TEST(Dispatch, EveryCallGetsExactlyOneEnvelope) {
     NoEvents events;
     SharedState state;
     commands::Context context{events, state};
+    shell::RunningWorkers workers;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto replies = std::make_shared<Replies>();
@@ -81,9 +83,47 @@ TEST(Dispatch, EveryCallGetsExactlyOneEnvelope) {
                 replies->texts.push_back(shell::reply_text(answer));
                 replies->arrived.notify_all();
             },
-            [](std::function<void()> work) { work(); });
+            [](std::function<void()> work) { work(); }, workers);
         EXPECT_EQ(replies->wait_for_one(), row.reply);
         std::lock_guard guard(replies->lock);
         EXPECT_EQ(replies->texts.size(), 1u);
     }
+}
+
+// Closing waits on this count: a worker still in its handler must be in it.
+TEST(Dispatch, AWorkerIsCountedUntilItsHandlerReturns) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    commands::CommandTable table;
+    table.add("slow_install", RunsOn::worker, [gate](const nlohmann::json&, commands::Context&) -> Result<Answer> {
+        std::unique_lock guard(gate->lock);
+        gate->opened.wait(guard, [&] { return gate->open; });
+        return Answer(nullptr);
+    });
+    NoEvents events;
+    SharedState state;
+    commands::Context context{events, state};
+    shell::RunningWorkers workers;
+    auto replies = std::make_shared<Replies>();
+    shell::dispatch(
+        table, context, R"({"name":"slow_install"})",
+        [replies](const Result<Answer>& answer) {
+            std::lock_guard guard(replies->lock);
+            replies->texts.push_back(shell::reply_text(answer));
+            replies->arrived.notify_all();
+        },
+        [](std::function<void()> work) { work(); }, workers);
+
+    EXPECT_EQ(workers.wait_until_idle(std::chrono::steady_clock::now()), 1u);
+    {
+        std::lock_guard guard(gate->lock);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    EXPECT_EQ(workers.wait_until_idle(std::chrono::steady_clock::now() + std::chrono::hours(1)), 0u);
+    EXPECT_EQ(replies->wait_for_one(), R"({"value":null})");
 }

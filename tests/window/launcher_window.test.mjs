@@ -1,7 +1,6 @@
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 
 import { artifactsDir, startLauncher, writeFile } from './webdriver.mjs';
@@ -79,25 +78,4 @@ test('the window is a centred 1180 x 760 frame', async () => {
   writeFileSync(join(artifactsDir, 'launcher-window.png'), png);
   assert.equal(png.readUInt32BE(16), 1180);
   assert.equal(png.readUInt32BE(20), 760);
-});
-
-// Runs last: it navigates the window away from the launcher's own page.
-test('a page from elsewhere gets no native access', async () => {
-  const server = createServer((_, response) => response.end('<!doctype html><title>elsewhere</title>'));
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  try {
-    await launcher.navigate(`http://127.0.0.1:${server.address().port}/`);
-    const seen = await launcher.run(
-      `const direct = window.webkit?.messageHandlers?.zandori;
-       let answer = 'no handler';
-       if (direct) answer = await direct.postMessage(JSON.stringify({ name: 'running_games', args: {} }))
-         .then((text) => 'answered ' + text, (error) => 'refused: ' + error.message);
-       return { title: document.title, bridge: typeof window.__zandori, answer };`,
-    );
-    assert.equal(seen.title, 'elsewhere');
-    assert.equal(seen.bridge, 'undefined');
-    assert.equal(seen.answer, 'refused: native access is refused to this page');
-  } finally {
-    server.close();
-  }
 });

@@ -2,7 +2,7 @@
 // window. Each session gets its own data folders, so tests never touch the
 // user's installs.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -43,12 +43,15 @@ export function removeTree(path) {
   rmSync(path, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
-/** `dataHome`: start again on the data folders of an earlier session; by default new ones. */
-export async function startLauncher({ prepare, dataHome = mkdtempSync(join(tmpdir(), 'zandori-window-')) } = {}) {
+/**
+ * `dataHome`: start again on the data folders of an earlier session; by default new ones.
+ * `env`: more environment for the launcher.
+ */
+export async function startLauncher({ prepare, dataHome = mkdtempSync(join(tmpdir(), 'zandori-window-')), env = {} } = {}) {
   prepare?.(dataHome);
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome },
+    env: { ...process.env, ...env, XDG_DATA_HOME: dataHome },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   const base = `http://127.0.0.1:${port}`;
@@ -76,6 +79,17 @@ export async function startLauncher({ prepare, dataHome = mkdtempSync(join(tmpdi
   const id = session.sessionId;
   return {
     dataHome,
+    // The launcher the driver started, found among the driver's children by what it runs.
+    launcherPid: () => childrenOf(driver.pid).find((pid) => exeOf(pid) === resolve(launcherBinary)),
+    click: async (selector) => {
+      const element = await call('POST', `/session/${id}/element`, { using: 'css selector', value: selector });
+      await call('POST', `/session/${id}/element/${Object.values(element)[0]}/click`, {});
+    },
+    enterFrame: async (selector) => {
+      const element = await call('POST', `/session/${id}/element`, { using: 'css selector', value: selector });
+      await call('POST', `/session/${id}/frame`, { id: element });
+    },
+    leaveFrames: () => call('POST', `/session/${id}/frame`, { id: null }),
     // Runs `body` in the page as an async function and answers what it returns.
     run: (body, args = []) => call('POST', `/session/${id}/execute/sync`, { script: body, args }),
     navigate: (url) => call('POST', `/session/${id}/url`, { url }),
@@ -130,6 +144,27 @@ export function processesUnder(folder) {
     }
   }
   return pids;
+}
+
+export function exeOf(pid) {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return null;
+  }
+}
+
+export function childrenOf(pid) {
+  const children = [];
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      const listed = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+      if (listed) children.push(...listed.split(/\s+/).map(Number));
+    }
+  } catch {
+    // gone
+  }
+  return children;
 }
 
 export function writeFile(path, text) {

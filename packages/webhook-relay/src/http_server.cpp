@@ -54,14 +54,15 @@ std::chrono::milliseconds tick_for(const HttpTimeouts& timeouts) {
 class Server {
 public:
     Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, std::shared_ptr<ActivityLog> activity, LogLine log,
-           HttpTimeouts timeouts)
+           HttpTimeouts timeouts, std::shared_ptr<StopSignal> stop)
         : listener_(listener),
           queue_(std::move(queue)),
           activity_(std::move(activity)),
           log_(std::move(log)),
           timeouts_(timeouts),
           tick_(tick_for(timeouts)),
-          buffer_(READ_SIZE) {}
+          buffer_(READ_SIZE),
+          stop_(std::move(stop)) {}
 
     bool ready() const { return events_.ready(); }
 
@@ -78,8 +79,9 @@ public:
                     accept_waiting();
                 }
             }
+            if (!stopped_ && stop_ && stop_->requested()) stop_listening();
             const auto now = Clock::now();
-            if (listener_paused_ && now >= accept_again_) {
+            if (!stopped_ && listener_paused_ && now >= accept_again_) {
                 listener_paused_ = false;
                 events_.watch_listener(listener_);
             }
@@ -111,6 +113,13 @@ private:
                 close_socket(socket);
             }
         }
+    }
+
+    void stop_listening() {
+        if (!listener_paused_) events_.pause_listener(listener_);
+        close_socket(listener_);
+        stopped_ = true;
+        stop_->listener_closed();
     }
 
     void pause_accepting() {
@@ -414,11 +423,20 @@ private:
     std::vector<std::unique_ptr<Connection>> graveyard_;
     bool listener_paused_ = false;
     Clock::time_point accept_again_{};
+    const std::shared_ptr<StopSignal> stop_;
+    bool stopped_ = false;
 };
 
 }  // namespace
 
 void run_server(RelayContext context, ServerSettings settings) {
+    // Whatever way this returns, nothing listens any more.
+    struct NothingListens {
+        std::shared_ptr<StopSignal> stop;
+        ~NothingListens() {
+            if (stop) stop->listener_closed();
+        }
+    } nothing_listens_on_return{settings.stop};
     std::string error;
     const NativeSocket listener = listen_loopback(settings.port, error);
     if (listener == NO_SOCKET) {
@@ -430,7 +448,7 @@ void run_server(RelayContext context, ServerSettings settings) {
 
     context.port = bound;
     auto queue = std::make_shared<IntakeQueue>(REQUEST_QUEUE_CAPACITY);
-    Server server(listener, queue, context.activity, settings.log, settings.timeouts);
+    Server server(listener, queue, context.activity, settings.log, settings.timeouts, settings.stop);
     if (!server.ready()) {
         close_socket(listener);
         return;

@@ -8,12 +8,19 @@
 #include "game_registry.hpp"
 #include "http_server.hpp"
 #include "launch_relay.hpp"
+#include "stop_signal.hpp"
 #include "sweeper.hpp"
 
 namespace webhook_relay {
 
-RelayHandle::RelayHandle(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity)
-    : registry_(std::move(registry)), activity_(std::move(activity)) {}
+namespace {
+// Longer than the server thread's longest wait between two looks at the signal.
+constexpr std::chrono::seconds STOP_WAIT{3};
+}  // namespace
+
+RelayHandle::RelayHandle(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity,
+                         std::shared_ptr<StopSignal> stop)
+    : registry_(std::move(registry)), activity_(std::move(activity)), stop_(std::move(stop)) {}
 
 std::vector<std::string> RelayHandle::registered_slugs() const { return registry_->registered_slugs(); }
 
@@ -26,6 +33,11 @@ ActivitySnapshot RelayHandle::recent_activity() const {
         return !std::ranges::binary_search(registered, game.slug);
     });
     return snapshot;
+}
+
+void RelayHandle::stop() const {
+    stop_->request();
+    stop_->wait_closed(STOP_WAIT);
 }
 
 RelayHandle start_relay() { return start_relay(RelayOptions{}); }
@@ -50,11 +62,12 @@ RelayHandle launch_relay(RelayConfig config) {
         };
     }
     RelayContext context{registry, std::move(deliver), activity, config.port};
-    ServerSettings settings{config.port, std::move(config.log), std::move(config.on_listening), config.timeouts};
+    auto stop = std::make_shared<StopSignal>();
+    ServerSettings settings{config.port, std::move(config.log), std::move(config.on_listening), config.timeouts, stop};
     std::thread([context = std::move(context), settings = std::move(settings)]() mutable {
         run_server(std::move(context), std::move(settings));
     }).detach();
-    return RelayHandle(std::move(registry), std::move(activity));
+    return RelayHandle(std::move(registry), std::move(activity), std::move(stop));
 }
 
 }  // namespace webhook_relay

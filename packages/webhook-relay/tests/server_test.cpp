@@ -66,6 +66,23 @@ TEST(Server, KeepAliveConnectionServesPipelinedRequestsInOrder) {
     EXPECT_EQ(later->status, 200);
 }
 
+// The launcher stops its relay as it closes: new connections are refused at
+// once, while a tool already connected still gets its answer.
+TEST(Server, StopClosesThePortButServesOpenConnections) {
+    const auto relay = start_test_relay();
+    ProbeConnection connected(relay.port);
+    ASSERT_TRUE(connected.send(REGISTER_KEYJAM));
+    ASSERT_TRUE(connected.read_answer());
+
+    relay.handle.stop();
+
+    EXPECT_ANY_THROW(ProbeConnection refused(relay.port));
+    ASSERT_TRUE(connected.send(request("GET", "/games")));
+    const auto answer = connected.read_answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, R"(["keyjam"])");
+}
+
 TEST(Server, HeadAnswerStatesTheLengthButSendsNoBody) {
     const auto relay = start_test_relay();
     ProbeConnection connection(relay.port);

@@ -62,12 +62,14 @@ struct ActivitySnapshot {
 
 inline constexpr std::size_t ACTIVITY_RING_SIZE = 256;
 inline constexpr std::size_t ACTIVITY_NAME_LIMIT = 64;
+class StopSignal;
 
 // Copies share the one registry. The relay's own threads hold references of
 // their own, so dropping every handle does not stop the relay.
 class RelayHandle {
 public:
-    RelayHandle(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity);
+    RelayHandle(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity,
+                std::shared_ptr<StopSignal> stop);
 
     // The slugs of every entry present at the moment of the call, in no
     // particular order.
@@ -76,9 +78,16 @@ public:
     // A copy: the relay goes on recording while the caller reads it.
     ActivitySnapshot recent_activity() const;
 
+    // Stops taking connections: the listening socket is closed, so the port
+    // is free and a game's next registration is refused. Connections already
+    // open are still served. Returns once the port is closed (at most about
+    // a second), and at once when it was never bound.
+    void stop() const;
+
 private:
     std::shared_ptr<GameRegistry> registry_;
     std::shared_ptr<ActivityLog> activity_;
+    std::shared_ptr<StopSignal> stop_;
 };
 
 struct RelayOptions {

@@ -1,0 +1,31 @@
+#include "app/opener_rules.hpp"
+
+#include <system_error>
+
+#include "shell/page_policy.hpp"
+
+namespace zandori::app {
+namespace fs = std::filesystem;
+
+Result<void> check_url_to_open(std::string_view url) {
+    if (shell::opens_externally(url)) return {};
+    return fail("refused to open \"" + std::string(url) + "\": only http, https, mailto and tel addresses are opened");
+}
+
+Result<void> check_item_to_reveal(const fs::path& app_data, const fs::path& item) {
+    auto refused = [&] {
+        return fail("refused to reveal \"" + item.string() + "\": only files in the app data folder are revealed");
+    };
+    if (!item.is_absolute()) return refused();
+    std::error_code ec;
+    // Links are followed first: a link inside the folder may point anywhere.
+    const fs::path folder = fs::weakly_canonical(app_data, ec);
+    if (ec) return refused();
+    const fs::path resolved = fs::weakly_canonical(item, ec);
+    if (ec) return refused();
+    const fs::path inside = resolved.lexically_relative(folder);
+    if (inside.empty() || inside == "." || *inside.begin() == "..") return refused();
+    return {};
+}
+
+}  // namespace zandori::app
