@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const char* at = std::getenv("ZANDORI_KILL_AT_RENAME")) {
-        std::string spec = at;
-        kill_before = spec.starts_with("before:");
-        kill_at = std::atoi(spec.substr(spec.find(':') + 1).c_str());
+        std::string moment = at;
+        kill_before = moment.starts_with("before:");
+        kill_at = std::atoi(moment.substr(moment.find(':') + 1).c_str());
     }
     NoEvents events;
     auto done = zandori::install::install_tool({argv[2], argv[3], argv[1], argv[4], "zip"}, events,
