@@ -86,9 +86,14 @@ TEST(Activity, EachOutcomeIsRecordedWithItsKind) {
 }
 
 TEST(Activity, EveryWorkerRecordsConcurrentlyWithoutLosingAWebhook) {
-    LoopbackGame game({.status = 200});
-    const auto relay = start_test_relay();
-    ASSERT_EQ(register_over_http(relay.port, "keyjam", game.port()), 200);
+    // The game answers at once, in the workers' own threads: what is under
+    // test is every worker recording at the same time, not how fast the
+    // machine's loopback is (under wine a real game falls behind and is dropped).
+    webhook_relay::RelayConfig config;
+    config.deliver = [](std::uint16_t, std::string_view, std::string_view) { return std::optional<unsigned>(200); };
+    const auto relay = start_test_relay(std::move(config));
+    constexpr std::uint16_t unused_game_port = 40000;
+    ASSERT_EQ(register_over_http(relay.port, "keyjam", unused_game_port), 200);
 
     constexpr int senders = static_cast<int>(webhook_relay::WORKER_COUNT) + 8;
     constexpr int per_sender = 20;
