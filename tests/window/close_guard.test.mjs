@@ -97,6 +97,9 @@ test('over the login dialog the guard is on top, keeps focus, and Escape cancels
       const box = guard.getBoundingClientRect();
       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
       return { onTop: guard.contains(hit), focused: guard.contains(document.activeElement) ? document.activeElement.textContent : null };`);
+  // The dialogs' layers hand pointer events to the newest one on the render
+  // after it mounts: until then a hit test may still land on the login dialog.
+  await until('the guard on top', async () => (await guardState()).onTop);
   assert.deepEqual(await guardState(), { onTop: true, focused: 'Cancel' });
   await launcher.saveScreenshot('close-guard-over-login.png');
 
