@@ -57,17 +57,17 @@ std::optional<std::uint64_t> chunk_size(std::string_view line) {
 
 }  // namespace
 
-ChunkedBody::Progress ChunkedBody::feed(std::string_view input, std::string& body, std::size_t& consumed) {
-    consumed = 0;
+ParseStep ChunkedBody::feed(std::string_view input, std::string& body) {
+    std::size_t consumed = 0;
     while (true) {
         const auto rest = input.substr(consumed);
         switch (step_) {
         case Step::size_line: {
             const Line line = front_line(rest);
-            if (line.state == Line::bad || line.length > SIZE_LINE_LIMIT) return Progress::bad;
-            if (line.state == Line::partial) return Progress::more;
+            if (line.state == Line::bad || line.length > SIZE_LINE_LIMIT) return ParseStep::error();
+            if (line.state == Line::partial) return ParseStep::need_more(consumed);
             const auto size = chunk_size(rest.substr(0, line.length));
-            if (!size) return Progress::bad;
+            if (!size) return ParseStep::error();
             consumed += line.length + 2;
             left_ = *size;
             trailer_bytes_ = 0;
@@ -75,7 +75,7 @@ ChunkedBody::Progress ChunkedBody::feed(std::string_view input, std::string& bod
             break;
         }
         case Step::data: {
-            if (rest.empty()) return Progress::more;
+            if (rest.empty()) return ParseStep::need_more(consumed);
             const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(left_, rest.size()));
             body.append(rest.substr(0, length));
             consumed += length;
@@ -84,8 +84,8 @@ ChunkedBody::Progress ChunkedBody::feed(std::string_view input, std::string& bod
             break;
         }
         case Step::data_end: {
-            if (rest.size() < 2) return rest.empty() || rest == "\r" ? Progress::more : Progress::bad;
-            if (!rest.starts_with("\r\n")) return Progress::bad;
+            if (rest.size() < 2) return rest.empty() || rest == "\r" ? ParseStep::need_more(consumed) : ParseStep::error();
+            if (!rest.starts_with("\r\n")) return ParseStep::error();
             consumed += 2;
             step_ = Step::size_line;
             break;
@@ -93,17 +93,17 @@ ChunkedBody::Progress ChunkedBody::feed(std::string_view input, std::string& bod
         case Step::trailer: {
             // Trailer fields are never acted on; they are only bounded like a head.
             const Line line = front_line(rest);
-            if (line.state == Line::bad) return Progress::bad;
+            if (line.state == Line::bad) return ParseStep::error();
             const std::size_t length = line.length + (line.state == Line::whole ? 2 : 0);
-            if (length > HEAD_LIMIT - trailer_bytes_) return Progress::bad;
-            if (line.state == Line::partial) return Progress::more;
+            if (length > HEAD_LIMIT - trailer_bytes_) return ParseStep::error();
+            if (line.state == Line::partial) return ParseStep::need_more(consumed);
             consumed += length;
             trailer_bytes_ += length;
             if (line.length == 0) {
                 // Ready for the next body on the connection.
                 step_ = Step::size_line;
                 trailer_bytes_ = 0;
-                return Progress::done;
+                return ParseStep::done(consumed);
             }
             break;
         }

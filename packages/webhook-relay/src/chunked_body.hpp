@@ -5,18 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "parse_step.hpp"
+
 namespace webhook_relay {
 
 class ChunkedBody {
 public:
-    enum class Progress { more, done, bad };
-
-    // Decodes from the front of `input`, appending chunk data to `body`;
-    // `consumed` tells how many bytes of `input` were used. Bytes left
-    // unconsumed are an incomplete line the next call will see again (with
-    // more after it). After `done`, bytes past the body (a pipelined
-    // request) are left unconsumed. Throws only what appending to `body` throws.
-    Progress feed(std::string_view input, std::string& body, std::size_t& consumed);
+    // Decodes from the front of `input`, appending chunk data to `body`.
+    // Done or needing more, it tells how many bytes of `input` were used.
+    // Bytes left unconsumed are an incomplete line the next call will see
+    // again (with more after it). Once done, bytes past the body (a
+    // pipelined request) are left unconsumed. Throws only what appending to
+    // `body` throws.
+    ParseStep feed(std::string_view input, std::string& body);
 
 private:
     enum class Step { size_line, data, data_end, trailer };

@@ -51,16 +51,18 @@ Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadlin
     std::string received;
     char chunk[4096];
     for (;;) {
-        if (const auto end = answer_head_end(received)) {
-            const auto head = parse_answer_head(std::string_view(received).substr(0, *end));
-            if (!head) return {};
+        if (const ParseStep end = answer_head_end(received); end.status == ParseStatus::done) {
+            AnswerHead head;
+            if (parse_answer_head(std::string_view(received).substr(0, end.consumed), head).status != ParseStatus::done) {
+                return {};
+            }
             // Interim answers ("100 Continue" and the like) precede the real one.
-            if (head->status < 200) {
-                received.erase(0, *end);
+            if (head.status < 200) {
+                received.erase(0, end.consumed);
                 continue;
             }
             // Bytes past the head belong to a body we do not read.
-            return {AnswerHead{head->status, head->reusable && received.size() == *end}};
+            return {AnswerHead{head.status, head.reusable && received.size() == end.consumed}};
         }
         if (received.size() > HEAD_LIMIT) return {};
         const long got = receive_until(socket, chunk, sizeof chunk, deadline);

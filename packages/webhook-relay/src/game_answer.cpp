@@ -4,17 +4,18 @@
 
 namespace webhook_relay {
 
-std::optional<std::size_t> answer_head_end(std::string_view received) {
+ParseStep answer_head_end(std::string_view received) {
     for (std::size_t line_start = 0;;) {
         const auto line_end = received.find('\n', line_start);
-        if (line_end == std::string_view::npos) return std::nullopt;
+        if (line_end == std::string_view::npos) return ParseStep::need_more();
         const auto line = received.substr(line_start, line_end - line_start);
-        if (line_start > 0 && (line.empty() || line == "\r")) return line_end + 1;
+        if (line_start > 0 && (line.empty() || line == "\r")) return ParseStep::done(line_end + 1);
         line_start = line_end + 1;
     }
 }
 
-std::optional<AnswerHead> parse_answer_head(std::string_view head) {
+ParseStep parse_answer_head(const std::string_view whole, AnswerHead& result) {
+    std::string_view head = whole;
     auto next_line = [&head] {
         const auto end = head.find('\n');
         auto line = head.substr(0, end);
@@ -28,7 +29,7 @@ std::optional<AnswerHead> parse_answer_head(std::string_view head) {
     if (status_line.size() < 12 || !status_line.starts_with("HTTP/1.") || !is_digit(status_line[7]) ||
         status_line[8] != ' ' || !is_digit(status_line[9]) || !is_digit(status_line[10]) || !is_digit(status_line[11]) ||
         (status_line.size() > 12 && status_line[12] != ' ')) {
-        return std::nullopt;
+        return ParseStep::error();
     }
     const unsigned status = static_cast<unsigned>((status_line[9] - '0') * 100 + (status_line[10] - '0') * 10 +
                                                   (status_line[11] - '0'));
@@ -57,7 +58,8 @@ std::optional<AnswerHead> parse_answer_head(std::string_view head) {
         }
     }
     const bool keep_alive = !asked_to_close && (!http_1_0 || asked_to_keep);
-    return AnswerHead{status, keep_alive && framing_known && !framing_odd};
+    result = AnswerHead{status, keep_alive && framing_known && !framing_odd};
+    return ParseStep::done(whole.size());
 }
 
 }  // namespace webhook_relay

@@ -161,30 +161,33 @@ private:
     }
 
     Next read_head(Connection& connection, int& reads) {
-        const auto end = find_head_end(connection.input, connection.scanned);
-        if (!end) {
+        const ParseStep end = find_head_end(connection.input, connection.scanned);
+        if (end.status != ParseStatus::done) {
             if (connection.input.size() > HEAD_LIMIT) return refuse(connection);
             return receive(connection, reads);
         }
-        if (*end > HEAD_LIMIT) return refuse(connection);
-        const auto head = parse_request_head(std::string_view(connection.input).substr(0, *end));
-        if (!head) return refuse(connection);
+        if (end.consumed > HEAD_LIMIT) return refuse(connection);
+        RequestHead head;
+        if (parse_request_head(std::string_view(connection.input).substr(0, end.consumed), head).status !=
+            ParseStatus::done) {
+            return refuse(connection);
+        }
 
-        connection.method.assign(head->method);
-        connection.target.assign(head->target);
-        if (head->host) {
-            connection.host.emplace(*head->host);
+        connection.method.assign(head.method);
+        connection.target.assign(head.target);
+        if (head.host) {
+            connection.host.emplace(*head.host);
         } else {
             connection.host.reset();
         }
-        connection.from_web_page = head->from_web_page;
-        connection.framing = Framing{head->version, head->keep_alive, head->method == "HEAD"};
-        connection.body_framing = head->framing;
-        connection.body_left = head->content_length;
+        connection.from_web_page = head.from_web_page;
+        connection.framing = Framing{head.version, head.keep_alive, head.method == "HEAD"};
+        connection.body_framing = head.framing;
+        connection.body_left = head.content_length;
         connection.body.clear();
         connection.chunked = ChunkedBody{};
-        const bool expects_continue = head->expects_continue;
-        connection.input.erase(0, *end);
+        const bool expects_continue = head.expects_continue;
+        connection.input.erase(0, end.consumed);
         connection.scanned = 0;
 
         // The place is taken before a byte of the body is read, so a shed
@@ -205,11 +208,10 @@ private:
 
     Next read_body(Connection& connection, int& reads) {
         if (connection.body_framing == BodyFraming::chunked) {
-            std::size_t consumed = 0;
-            const auto progress = connection.chunked.feed(connection.input, connection.body, consumed);
-            connection.input.erase(0, consumed);
-            if (progress == ChunkedBody::Progress::bad) return refuse(connection);
-            if (progress == ChunkedBody::Progress::done) return hand_over(connection);
+            const ParseStep step = connection.chunked.feed(connection.input, connection.body);
+            if (step.status == ParseStatus::error) return refuse(connection);
+            connection.input.erase(0, step.consumed);
+            if (step.status == ParseStatus::done) return hand_over(connection);
             return receive(connection, reads);
         }
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(connection.body_left, connection.input.size()));

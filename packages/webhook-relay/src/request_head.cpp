@@ -53,7 +53,7 @@ std::optional<std::string_view> next_line(std::string_view& rest) {
 
 }  // namespace
 
-std::optional<std::size_t> find_head_end(std::string_view bytes, std::size_t& scanned) {
+ParseStep find_head_end(std::string_view bytes, std::size_t& scanned) {
     // A client may send a stray CRLF after a body; that, with the request
     // line's own CRLF, is not an empty line ending a head.
     const std::size_t first = bytes.starts_with("\r\n") ? 2 : 0;
@@ -62,31 +62,33 @@ std::optional<std::size_t> find_head_end(std::string_view bytes, std::size_t& sc
     const auto at = bytes.find("\r\n\r\n", from);
     if (at == std::string_view::npos) {
         scanned = bytes.size();
-        return std::nullopt;
+        return ParseStep::need_more();
     }
     scanned = at + 4;
-    return at + 4;
+    return ParseStep::done(at + 4);
 }
 
-std::optional<RequestHead> parse_request_head(std::string_view head) {
+ParseStep parse_request_head(const std::string_view whole, RequestHead& result) {
+    const auto refused = ParseStep::error();
+    std::string_view head = whole;
     if (head.starts_with("\r\n")) head.remove_prefix(2);
 
     const auto request_line = next_line(head);
-    if (!request_line) return std::nullopt;
+    if (!request_line) return refused;
     const auto first_space = request_line->find(' ');
-    if (first_space == std::string_view::npos) return std::nullopt;
+    if (first_space == std::string_view::npos) return refused;
     const auto second_space = request_line->find(' ', first_space + 1);
-    if (second_space == std::string_view::npos) return std::nullopt;
+    if (second_space == std::string_view::npos) return refused;
     const auto method = request_line->substr(0, first_space);
     const auto target = request_line->substr(first_space + 1, second_space - first_space - 1);
     const auto version = request_line->substr(second_space + 1);
     if (!is_token(method) || target.empty() || !std::all_of(target.begin(), target.end(), is_visible)) {
-        return std::nullopt;
+        return refused;
     }
     // A later 1.x minor version is read as 1.1, which it must stay compatible with.
-    if (version.size() != 8 || !version.starts_with("HTTP/1.") || !is_digit(version[7])) return std::nullopt;
+    if (version.size() != 8 || !version.starts_with("HTTP/1.") || !is_digit(version[7])) return refused;
 
-    RequestHead result{method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false, false,
+    RequestHead parsed{method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false, false,
                        BodyFraming::none, 0};
     std::optional<std::uint64_t> content_length;
     bool chunked = false;
@@ -94,56 +96,57 @@ std::optional<RequestHead> parse_request_head(std::string_view head) {
     bool asked_to_keep = false;
     while (true) {
         const auto line = next_line(head);
-        if (!line) return std::nullopt;
+        if (!line) return refused;
         if (line->empty()) break;
         // A name that is not a token also catches a folded continuation
         // line and whitespace before the colon.
         const auto colon = line->find(':');
-        if (colon == std::string_view::npos) return std::nullopt;
+        if (colon == std::string_view::npos) return refused;
         const auto name = line->substr(0, colon);
         const auto raw_value = line->substr(colon + 1);
-        if (!is_token(name) || !std::all_of(raw_value.begin(), raw_value.end(), is_field_byte)) return std::nullopt;
+        if (!is_token(name) || !std::all_of(raw_value.begin(), raw_value.end(), is_field_byte)) return refused;
         const auto value = trimmed(raw_value);
 
         // A repeated Host, Content-Length or Transfer-Encoding is refused
         // even when the copies agree: whoever else reads the request may
         // pick a different one.
         if (same_letters(name, "Host")) {
-            if (result.host) return std::nullopt;
-            result.host = value;
+            if (parsed.host) return refused;
+            parsed.host = value;
         } else if (same_letters(name, "Content-Length")) {
-            if (content_length) return std::nullopt;
+            if (content_length) return refused;
             content_length = decimal(value);
-            if (!content_length) return std::nullopt;
+            if (!content_length) return refused;
         } else if (same_letters(name, "Transfer-Encoding")) {
             // Chunked is the only coding the relay can take off a body.
-            if (chunked || !same_letters(value, "chunked")) return std::nullopt;
+            if (chunked || !same_letters(value, "chunked")) return refused;
             chunked = true;
         } else if (same_letters(name, "Expect")) {
-            if (same_letters(value, "100-continue")) result.expects_continue = true;
+            if (same_letters(value, "100-continue")) parsed.expects_continue = true;
         } else if (same_letters(name, "Origin")) {
-            result.from_web_page = true;
+            parsed.from_web_page = true;
         } else if (same_letters(name, "Sec-Fetch-Site")) {
-            result.from_web_page = result.from_web_page || !same_letters(value, "none");
+            parsed.from_web_page = parsed.from_web_page || !same_letters(value, "none");
         } else if (same_letters(name, "Connection")) {
             asked_to_close = asked_to_close || lists(value, "close");
             asked_to_keep = asked_to_keep || lists(value, "keep-alive");
         }
     }
     // Whatever follows the empty line was not delimited as this head.
-    if (!head.empty()) return std::nullopt;
+    if (!head.empty()) return refused;
     // Both framings at once is the classic smuggling shape; and an HTTP/1.0
     // client cannot have chunked a body, so its framing is not to be trusted.
-    if (chunked && (content_length || result.version == 10)) return std::nullopt;
+    if (chunked && (content_length || parsed.version == 10)) return refused;
 
-    result.keep_alive = !asked_to_close && (result.version == 11 || asked_to_keep);
+    parsed.keep_alive = !asked_to_close && (parsed.version == 11 || asked_to_keep);
     if (chunked) {
-        result.framing = BodyFraming::chunked;
+        parsed.framing = BodyFraming::chunked;
     } else if (content_length && *content_length > 0) {
-        result.framing = BodyFraming::length;
-        result.content_length = *content_length;
+        parsed.framing = BodyFraming::length;
+        parsed.content_length = *content_length;
     }
-    return result;
+    result = parsed;
+    return ParseStep::done(whole.size());
 }
 
 }  // namespace webhook_relay

@@ -7,12 +7,19 @@
 namespace webhook_relay {
 namespace {
 
-using Progress = ChunkedBody::Progress;
+using Progress = ParseStatus;
+
+// Feeds `input` to `decoder`, telling how much of it was used.
+Progress feed(ChunkedBody& decoder, std::string_view input, std::string& body, std::size_t& consumed) {
+    const ParseStep step = decoder.feed(input, body);
+    consumed = step.consumed;
+    return step.status;
+}
 
 // Feeds `input` whole to a fresh decoder.
 Progress decode(std::string_view input, std::string& body, std::size_t& consumed) {
     ChunkedBody decoder;
-    return decoder.feed(input, body, consumed);
+    return feed(decoder, input, body, consumed);
 }
 
 TEST(ChunkedBody, DecodesTheSameWhereverItsBytesAreSplit) {
@@ -41,11 +48,11 @@ TEST(ChunkedBody, DecodesTheSameWhereverItsBytesAreSplit) {
             ChunkedBody decoder;
             std::string body;
             std::size_t consumed = 0;
-            auto progress = decoder.feed(std::string_view(input).substr(0, split), body, consumed);
+            auto progress = feed(decoder, std::string_view(input).substr(0, split), body, consumed);
             std::size_t used = consumed;
-            if (progress == Progress::more) {
+            if (progress == Progress::need_more) {
                 // The caller keeps what was not consumed and adds what arrives.
-                progress = decoder.feed(std::string_view(input).substr(used), body, consumed);
+                progress = feed(decoder, std::string_view(input).substr(used), body, consumed);
                 used += consumed;
             }
             ASSERT_EQ(progress, Progress::done);
@@ -77,7 +84,7 @@ TEST(ChunkedBody, TakesDataAsItArrivesButHoldsBackPartialLines) {
         SCOPED_TRACE(row.input);
         std::string body;
         std::size_t consumed = 0;
-        EXPECT_EQ(decode(row.input, body, consumed), Progress::more);
+        EXPECT_EQ(decode(row.input, body, consumed), Progress::need_more);
         EXPECT_EQ(consumed, row.consumed);
         EXPECT_EQ(body, row.body);
     }
@@ -113,7 +120,7 @@ TEST(ChunkedBody, RefusesMalformedChunks) {
         SCOPED_TRACE(row.name);
         std::string body;
         std::size_t consumed = 0;
-        EXPECT_EQ(decode(row.wire, body, consumed), Progress::bad);
+        EXPECT_EQ(decode(row.wire, body, consumed), Progress::error);
     }
 }
 
@@ -128,12 +135,12 @@ TEST(ChunkedBody, BoundsSizeLinesAndTrailers) {
     };
     const Row rows[] = {
         {"size line at the limit", size_line(4096) + "\r\nhello\r\n0\r\n\r\n", Progress::done},
-        {"size line past the limit", size_line(4097) + "\r\nhello\r\n0\r\n\r\n", Progress::bad},
-        {"size line at the limit, end not yet sent", size_line(4096), Progress::more},
-        {"size line past the limit, end not yet sent", size_line(4097), Progress::bad},
+        {"size line past the limit", size_line(4097) + "\r\nhello\r\n0\r\n\r\n", Progress::error},
+        {"size line at the limit, end not yet sent", size_line(4096), Progress::need_more},
+        {"size line past the limit, end not yet sent", size_line(4097), Progress::error},
         {"trailers at the limit", trailers(HEAD_LIMIT), Progress::done},
-        {"trailers past the limit", trailers(HEAD_LIMIT + 1), Progress::bad},
-        {"trailer line past the limit, end not yet sent", "0\r\nX: " + std::string(HEAD_LIMIT, 'x'), Progress::bad},
+        {"trailers past the limit", trailers(HEAD_LIMIT + 1), Progress::error},
+        {"trailer line past the limit, end not yet sent", "0\r\nX: " + std::string(HEAD_LIMIT, 'x'), Progress::error},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

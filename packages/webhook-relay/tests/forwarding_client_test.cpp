@@ -49,21 +49,25 @@ TEST(GameAnswer, HeadGivesStatusAndWhetherTheConnectionCanBeKept) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.head);
-        const auto head = webhook_relay::parse_answer_head(row.head);
-        ASSERT_EQ(head.has_value(), row.status.has_value());
-        if (!head) continue;
-        EXPECT_EQ(head->status, *row.status);
-        EXPECT_EQ(head->reusable, row.reusable);
+        webhook_relay::AnswerHead head;
+        const auto step = webhook_relay::parse_answer_head(row.head, head);
+        ASSERT_NE(step.status, webhook_relay::ParseStatus::need_more);
+        ASSERT_EQ(step.status == webhook_relay::ParseStatus::done, row.status.has_value());
+        if (!row.status) continue;
+        EXPECT_EQ(step.consumed, std::string_view(row.head).size());
+        EXPECT_EQ(head.status, *row.status);
+        EXPECT_EQ(head.reusable, row.reusable);
     }
 }
 
 TEST(GameAnswer, HeadEndsAtTheFirstEmptyLine) {
     using webhook_relay::answer_head_end;
-    EXPECT_EQ(answer_head_end(""), std::nullopt);
-    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\nContent-Len"), std::nullopt);
-    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\n"), std::nullopt);
-    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\n\r\nbody"), 19u);
-    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\nA: b\n\nbody"), 22u);
+    using webhook_relay::ParseStep;
+    EXPECT_EQ(answer_head_end(""), ParseStep::need_more());
+    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\nContent-Len"), ParseStep::need_more());
+    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\n"), ParseStep::need_more());
+    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\r\n\r\nbody"), ParseStep::done(19));
+    EXPECT_EQ(answer_head_end("HTTP/1.1 200 OK\nA: b\n\nbody"), ParseStep::done(22));
 }
 
 struct Delivery {

@@ -9,6 +9,25 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// The head, or nothing when it is refused. Given a whole head, the parser
+// either takes all of it or refuses it.
+std::optional<RequestHead> parsed(std::string_view bytes) {
+    RequestHead head;
+    const ParseStep step = parse_request_head(bytes, head);
+    EXPECT_NE(step.status, ParseStatus::need_more);
+    if (step.status != ParseStatus::done) return std::nullopt;
+    EXPECT_EQ(step.consumed, bytes.size());
+    return head;
+}
+
+// Where the head ends, or nothing while it has not arrived.
+std::optional<std::size_t> head_end(std::string_view bytes, std::size_t& scanned) {
+    const ParseStep step = find_head_end(bytes, scanned);
+    EXPECT_NE(step.status, ParseStatus::error);
+    if (step.status != ParseStatus::done) return std::nullopt;
+    return step.consumed;
+}
+
 TEST(RequestHead, ReadsTheFieldsTheRelayActsOn) {
     struct Row {
         std::string_view head;
@@ -61,7 +80,7 @@ TEST(RequestHead, ReadsTheFieldsTheRelayActsOn) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.head);
-        const auto head = parse_request_head(row.head);
+        const auto head = parsed(row.head);
         ASSERT_TRUE(head.has_value());
         EXPECT_EQ(head->method, row.method);
         EXPECT_EQ(head->target, row.target);
@@ -76,7 +95,7 @@ TEST(RequestHead, ReadsTheFieldsTheRelayActsOn) {
 
 TEST(RequestHead, ViewsPointIntoTheHead) {
     const std::string bytes = "\r\nPOST /hook HTTP/1.1\r\nHost: a\r\n\r\n";
-    const auto head = parse_request_head(bytes);
+    const auto head = parsed(bytes);
     ASSERT_TRUE(head.has_value());
     EXPECT_EQ(head->method.data(), bytes.data() + 2);
     EXPECT_EQ(head->target.data(), bytes.data() + 7);
@@ -152,7 +171,7 @@ TEST(RequestHead, RefusesWhatCannotBeReadWithCertainty) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(parse_request_head(row.head), std::nullopt);
+        EXPECT_EQ(parsed(row.head), std::nullopt);
     }
 }
 
@@ -176,7 +195,7 @@ TEST(RequestHead, EndIsFoundOnlyAfterTheEmptyLine) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.bytes);
         std::size_t scanned = 0;
-        EXPECT_EQ(find_head_end(row.bytes, scanned), row.end);
+        EXPECT_EQ(head_end(row.bytes, scanned), row.end);
     }
 }
 
@@ -190,7 +209,7 @@ TEST(RequestHead, EndOfAHeadArrivingAByteAtATime) {
     for (const auto bytes : heads) {
         SCOPED_TRACE(bytes);
         std::size_t whole_scanned = 0;
-        const auto whole = find_head_end(bytes, whole_scanned);
+        const auto whole = head_end(bytes, whole_scanned);
         ASSERT_TRUE(whole.has_value());
 
         std::size_t scanned = 0;
@@ -198,7 +217,7 @@ TEST(RequestHead, EndOfAHeadArrivingAByteAtATime) {
         std::size_t arrived = 0;
         while (!end && arrived < bytes.size()) {
             ++arrived;
-            end = find_head_end(bytes.substr(0, arrived), scanned);
+            end = head_end(bytes.substr(0, arrived), scanned);
             // What was searched is not searched again, but for the bytes
             // an empty line could still be finishing.
             if (!end) {
