@@ -431,26 +431,26 @@ private:
 
 }  // namespace
 
-void run_server(RelayContext context, ServerSettings settings) {
+void run_server(RelayContext context, const RelayConfig& config, std::shared_ptr<StopSignal> stop) {
     // Whatever way this returns, nothing listens any more.
     struct NothingListens {
         std::shared_ptr<StopSignal> stop;
         ~NothingListens() {
             if (stop) stop->listener_closed();
         }
-    } nothing_listens_on_return{settings.stop};
+    } nothing_listens_on_return{stop};
     std::string error;
-    const NativeSocket listener = listen_loopback(settings.port, error);
+    const NativeSocket listener = listen_loopback(config.port, error);
     if (listener == NO_SOCKET) {
-        settings.log("[webhook-router] failed to bind port " + std::to_string(settings.port) + ": " + error);
+        config.log("[webhook-router] failed to bind port " + std::to_string(config.port) + ": " + error);
         return;
     }
     const std::uint16_t bound = bound_port(listener);
-    settings.log("[webhook-router] listening on http://127.0.0.1:" + std::to_string(bound));
+    config.log("[webhook-router] listening on http://127.0.0.1:" + std::to_string(bound));
 
     context.port = bound;
     auto queue = std::make_shared<IntakeQueue>(REQUEST_QUEUE_CAPACITY);
-    Server server(listener, queue, context.activity, settings.log, settings.timeouts, settings.stop);
+    Server server(listener, queue, context.activity, config.log, config.timeouts, std::move(stop));
     if (!server.ready()) {
         close_socket(listener);
         return;
@@ -462,7 +462,7 @@ void run_server(RelayContext context, ServerSettings settings) {
         close_socket(listener);
         return;
     }
-    if (settings.on_listening) settings.on_listening(bound);
+    if (config.on_listening) config.on_listening(bound);
     server.run();
 }
 

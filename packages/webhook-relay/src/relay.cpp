@@ -44,8 +44,7 @@ RelayHandle start_relay() { return start_relay(RelayOptions{}); }
 
 RelayHandle start_relay(const RelayOptions& options) {
     RelayConfig config;
-    config.port = options.port;
-    config.on_activity = options.on_activity;
+    static_cast<RelayOptions&>(config) = options;
     return launch_relay(std::move(config));
 }
 
@@ -63,9 +62,8 @@ RelayHandle launch_relay(RelayConfig config) {
     }
     RelayContext context{registry, std::move(deliver), activity, config.port};
     auto stop = std::make_shared<StopSignal>();
-    ServerSettings settings{config.port, std::move(config.log), std::move(config.on_listening), config.timeouts, stop};
-    std::thread([context = std::move(context), settings = std::move(settings)]() mutable {
-        run_server(std::move(context), std::move(settings));
+    std::thread([context = std::move(context), config = std::move(config), stop]() mutable {
+        run_server(std::move(context), config, std::move(stop));
     }).detach();
     return RelayHandle(std::move(registry), std::move(activity), std::move(stop));
 }
