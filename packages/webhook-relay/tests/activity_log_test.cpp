@@ -6,21 +6,13 @@
 #include <memory>
 
 #include "constants.hpp"
+#include "manual_clock.hpp"
 
 namespace webhook_relay {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct ManualClock {
-    std::shared_ptr<std::chrono::steady_clock::time_point> now =
-        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} + 1000s);
-
-    MonotonicClock reader() const {
-        return [now = now] { return *now; };
-    }
-    void advance(std::chrono::steady_clock::duration by) { *now += by; }
-};
+using relay_test::ManualClock;
 
 Delivery webhook(std::string_view slug, std::string_view event, DeliveryOutcome outcome = DeliveryOutcome::delivered) {
     return Delivery{slug, event, 2, outcome, 200, 200, 0us};

@@ -23,14 +23,9 @@ using ::testing::Not;
 
 std::uint16_t free_port() {
     const int fd = test_socket::open_tcp();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t port = test_socket::bind_loopback_any_port(fd);
     test_socket::close(fd);
-    return ntohs(address.sin_port);
+    return port;
 }
 
 std::vector<std::string> names_of(const ReceivedRequest& request) {

@@ -5,22 +5,14 @@
 
 #include <memory>
 
+#include "manual_clock.hpp"
+
 namespace webhook_relay {
 namespace {
 
 using namespace std::chrono_literals;
 using ::testing::UnorderedElementsAre;
-
-// Time that moves only when the test says so.
-struct ManualClock {
-    std::shared_ptr<std::chrono::steady_clock::time_point> now =
-        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} + 1000s);
-
-    MonotonicClock reader() const {
-        return [now = now] { return *now; };
-    }
-    void advance(std::chrono::steady_clock::duration by) { *now += by; }
-};
+using relay_test::ManualClock;
 
 TEST(GameRegistry, RegistrationRenewsOneEntryWithTheNewPort) {
     ManualClock clock;

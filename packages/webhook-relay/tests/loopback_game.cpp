@@ -8,15 +8,10 @@ namespace relay_test {
 
 LoopbackGame::LoopbackGame(GameBehaviour behaviour) : behaviour_(std::move(behaviour)) {
     listener_ = test_socket::open_tcp();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 512) != 0) {
+    port_ = test_socket::bind_loopback_any_port(listener_);
+    if (port_ == 0 || ::listen(listener_, 512) != 0) {
         throw std::runtime_error("game cannot listen");
     }
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
     acceptor_ = std::thread([this] { accept_loop(); });
 }
 

@@ -279,14 +279,9 @@ TEST(Server, LogsTheListeningLine) {
 
 TEST(Server, PortInUseLeavesTheRelayDownButStartReturns) {
     const int occupant = test_socket::open_tcp();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&address), length), 0);
+    const std::uint16_t port = test_socket::bind_loopback_any_port(occupant);
+    ASSERT_NE(port, 0);
     ASSERT_EQ(::listen(occupant, 1), 0);
-    ::getsockname(occupant, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::uint16_t port = ntohs(address.sin_port);
 
     auto log = std::make_shared<LogCapture>();
     webhook_relay::RelayConfig config;

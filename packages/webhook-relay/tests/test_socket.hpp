@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
+
 namespace test_socket {
 
 #ifdef _WIN32
@@ -72,5 +74,17 @@ inline void set_receive_timeout(int socket, int seconds) {
 inline void shutdown_both(int socket) { ::shutdown(socket, SHUT_RDWR); }
 inline void stop_listening(int& listener) { ::shutdown(listener, SHUT_RDWR); }
 #endif
+
+// Binds to 127.0.0.1 on a port the system picks: that port, or 0 when the
+// socket could not be bound.
+inline std::uint16_t bind_loopback_any_port(int socket) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0) return 0;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    return ntohs(address.sin_port);
+}
 
 }  // namespace test_socket
