@@ -11,6 +11,7 @@
 #include "app/folders.hpp"
 #include "app/setup_step.hpp"
 #include "commands/launcher_commands.hpp"
+#include "commands/manage_commands.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/self_process.hpp"
@@ -89,6 +90,7 @@ int start(const shell::Options& options) {
     register_opener(table);
     register_process_control(table);
     commands::register_launcher_commands(table);
+    commands::register_manage_commands(table);
 
     std::optional<std::string> setup_failure;
     std::optional<webhook_relay::RelayHandle> relay;

@@ -39,13 +39,15 @@ std::string_view trim(std::string_view text) {
 }
 
 struct Transfer {
-    Transfer(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock, CURL* curl)
-        : slug(slug), url(url), events(events), clock(clock), curl(curl) {}
+    Transfer(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
+             const AnnouncedSizeCheck& check_announced, CURL* curl)
+        : slug(slug), url(url), events(events), clock(clock), check_announced(check_announced), curl(curl) {}
 
     std::string_view slug;
     const std::string& url;
     EventEmitter& events;
     const Clock& clock;
+    const AnnouncedSizeCheck& check_announced;
     CURL* curl;
 
     // The header block being read; a redirect brings a new one.
@@ -87,8 +89,14 @@ bool end_of_headers(Transfer& t) {
         t.failure = text;
         return false;
     }
-    t.body_started = true;
     t.total = t.content_length ? parse_content_length(*t.content_length) : 0;
+    if (t.total > 0 && t.check_announced) {
+        if (auto fits = t.check_announced(t.total); !fits) {
+            t.failure = fits.error();
+            return false;
+        }
+    }
+    t.body_started = true;
     emit_progress(t.events, t.slug, "download", 0, t.total, 0);
     try {
         t.buffer.reserve(static_cast<std::size_t>(std::min(t.total, reserve_cap)));
@@ -146,14 +154,14 @@ std::string curl_text(CURLcode code, const char* detail) {
 }  // namespace
 
 Result<Package> fetch_package(std::string_view slug, const std::string& url, EventEmitter& events,
-                              const Clock& clock) {
+                              const Clock& clock, const AnnouncedSizeCheck& check_announced) {
     if (!allowed_package_address(url)) {
         return fail("download failed: package address must be https (or http to a loopback address): " + url);
     }
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
     if (!handle) return fail("download failed: could not create an HTTP client");
     CURL* curl = handle.get();
-    Transfer transfer(slug, url, events, clock, curl);
+    Transfer transfer(slug, url, events, clock, check_announced, curl);
     std::array<char, CURL_ERROR_SIZE> detail{};
     std::string user_agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
 

@@ -44,4 +44,9 @@ Result<void> run_once_per_slug(const InstallRequest& request, const std::functio
     return outcome;
 }
 
+bool install_running(std::string_view slug) {
+    std::lock_guard lock(running_lock);
+    return running.find(slug) != running.end();
+}
+
 }  // namespace zandori::install

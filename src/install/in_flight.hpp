@@ -11,4 +11,7 @@ namespace zandori::install {
 // `work` must not throw.
 Result<void> run_once_per_slug(const InstallRequest& request, const std::function<Result<void>()>& work);
 
+// Whether an install of `slug` is running now.
+bool install_running(std::string_view slug);
+
 }  // namespace zandori::install

@@ -10,6 +10,7 @@
 #include "install/staged_switch.hpp"
 #include "install/zip_route.hpp"
 #include "logging/log.hpp"
+#include "platform/folder_ops.hpp"
 #include "platform/platform.hpp"
 #include "registry/registry.hpp"
 #include "zip/entry_path.hpp"
@@ -72,7 +73,8 @@ Result<void> check_digest(const Package& package, const std::optional<std::strin
     return fail("download failed: package sha256 is " + actual + ", expected " + lower(*expected));
 }
 
-Result<void> run(const InstallRequest& request, EventEmitter& events, const Clock& clock) {
+Result<void> run(const InstallRequest& request, EventEmitter& events, const Clock& clock,
+                 const FreeSpaceReading& free_space) {
     auto route = choose_route(request);
     if (!route) return Error{route.error()};
 
@@ -83,8 +85,16 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
     fs::create_directories(*dir, ec);
     if (ec) return fail(platform::os_error_text(ec));
 
-    auto package = fetch_package(request.slug, request.url, events, clock);
+    bool size_checked = false;
+    auto fits = [&](std::uint64_t package_bytes) {
+        size_checked = true;
+        return check_free_space(free_space, *dir, route->zip, package_bytes);
+    };
+    auto package = fetch_package(request.slug, request.url, events, clock, fits);
     if (!package) return Error{package.error()};
+    if (!size_checked) {
+        if (auto checked = fits(package->size()); !checked) return checked;
+    }
     if (auto matches = check_digest(*package, request.sha256); !matches) return matches;
     std::uint64_t n = package->size();
     emit_progress(events, request.slug, "install", n, n, 0);
@@ -110,15 +120,20 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
 
 }  // namespace
 
-Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock) {
+Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock,
+                          const FreeSpaceReading& free_space) {
     logging::info(log_target, "installing \"" + request.slug + "\" " + request.version + " from " + request.url);
-    auto outcome = run(request, events, clock);
+    auto outcome = run(request, events, clock, free_space);
     if (outcome) {
         logging::info(log_target, "installed \"" + request.slug + "\" " + request.version);
     } else {
         logging::warn(log_target, "install of \"" + request.slug + "\" failed: " + outcome.error());
     }
     return outcome;
+}
+
+Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock) {
+    return install_tool(request, events, clock, platform::free_space);
 }
 
 }  // namespace zandori::install

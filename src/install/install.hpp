@@ -7,6 +7,7 @@
 #include "commands/events.hpp"
 #include "common/result.hpp"
 #include "install/progress.hpp"
+#include "install/space_check.hpp"
 
 namespace zandori::install {
 
@@ -23,7 +24,10 @@ struct InstallRequest {
 
 // Sends "download" events while fetching, then "install" and, once the record
 // is written, "done". Every refusal of the request's form comes before any
-// file or network access.
+// file or network access; a package the disk cannot hold is refused once its
+// size is announced, or, when it is not, before it is unpacked.
+Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock,
+                          const FreeSpaceReading& free_space);
 Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock);
 
 }  // namespace zandori::install

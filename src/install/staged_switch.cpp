@@ -6,6 +6,7 @@
 #include <span>
 #include <system_error>
 
+#include "install/uninstall.hpp"
 #include "logging/log.hpp"
 #include "platform/folder_ops.hpp"
 #include "platform/output_file.hpp"
@@ -20,6 +21,7 @@ constexpr std::string_view log_target = "zandori::install";
 constexpr std::string_view staged_suffix = ".staged";
 constexpr std::string_view aside_suffix = ".old";
 constexpr std::string_view intent_suffix = ".switch";
+constexpr std::string_view removal_suffix = ".remove";
 
 Result<void> remove_tree(const fs::path& path) {
     std::error_code ec;
@@ -62,7 +64,7 @@ std::optional<std::string> recorded_version(std::string_view slug) {
 // The slug whose install left `name` under tools/, if it is such a leftover.
 std::optional<std::string> slug_of_leftover(const std::string& name) {
     if (name.empty() || name.front() != '.') return std::nullopt;
-    for (std::string_view suffix : {staged_suffix, aside_suffix, intent_suffix}) {
+    for (std::string_view suffix : {staged_suffix, aside_suffix, intent_suffix, removal_suffix}) {
         if (name.size() > suffix.size() + 1 && name.ends_with(suffix)) {
             std::string slug = name.substr(1, name.size() - 1 - suffix.size());
             if (registry::is_safe_slug(slug)) return slug;
@@ -77,7 +79,7 @@ SwitchFolders switch_folders(const fs::path& install_dir) {
     const fs::path tools = install_dir.parent_path();
     const std::string slug = install_dir.filename().string();
     auto beside = [&](std::string_view suffix) { return tools / ("." + slug + std::string(suffix)); };
-    return {install_dir, beside(staged_suffix), beside(aside_suffix), beside(intent_suffix)};
+    return {install_dir, beside(staged_suffix), beside(aside_suffix), beside(intent_suffix), beside(removal_suffix)};
 }
 
 Result<void> switch_in(const SwitchFolders& folders, const std::string& version) {
@@ -147,6 +149,10 @@ Result<void> recover_slug(std::string_view slug) {
     auto dir = registry::install_dir(slug);
     if (!dir) return Error{dir.error()};
     auto folders = switch_folders(*dir);
+    if (present(folders.removal)) {
+        logging::info(log_target, "finishing an interrupted uninstall of \"" + std::string(slug) + "\"");
+        return finish_removal(slug, folders);
+    }
     if (!present(folders.staged) && !present(folders.aside) && !present(folders.intent)) return {};
     logging::info(log_target, "resolving an interrupted install of \"" + std::string(slug) + "\"");
     return recover(folders, recorded_version(slug));

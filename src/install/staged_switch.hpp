@@ -17,6 +17,7 @@ struct SwitchFolders {
     std::filesystem::path staged;   // tools/.<slug>.staged: the new version while it is unpacked and checked
     std::filesystem::path aside;    // tools/.<slug>.old: the previous version while the new one moves in
     std::filesystem::path intent;   // tools/.<slug>.switch: the version being switched in
+    std::filesystem::path removal;  // tools/.<slug>.remove: the program is being uninstalled
 };
 
 SwitchFolders switch_folders(const std::filesystem::path& install_dir);
@@ -38,7 +39,8 @@ Result<void> roll_back(const SwitchFolders& folders);
 // folder in place) keeps the new version, any other puts the previous back.
 Result<void> recover(const SwitchFolders& folders, const std::optional<std::string>& recorded_version);
 
-// Recovers the one program about to be installed.
+// Recovers the one program about to be installed or uninstalled; an
+// interrupted uninstall is finished.
 Result<void> recover_slug(std::string_view slug);
 
 // Recovers every program with leftovers under tools/; run at start, before

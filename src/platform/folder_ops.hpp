@@ -1,7 +1,8 @@
 #pragma once
 // File-system steps whose guarantees differ between the systems: moving a
-// whole folder in one step, marking a file runnable, and making a rename
-// survive a power cut.
+// whole folder in one step, marking a file runnable, making a rename
+// survive a power cut, and reading the free space.
+#include <cstdint>
 #include <filesystem>
 
 #include "common/result.hpp"
@@ -20,5 +21,9 @@ Result<void> mark_executable(const std::filesystem::path& file);
 // Makes the entries of `dir` (a file renamed into it) durable. Linux syncs the
 // folder itself; on Windows a flushed file's rename needs nothing more.
 Result<void> sync_folder(const std::filesystem::path& dir);
+
+// The bytes an unprivileged user may still write on the file system that
+// holds `dir` (an existing folder).
+Result<std::uint64_t> free_space(const std::filesystem::path& dir);
 
 }  // namespace zandori::platform

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,12 @@ Result<void> sync_folder(const std::filesystem::path& dir) {
     ::close(fd);
     if (synced != 0) return fail(os_error_text(err));
     return {};
+}
+
+Result<std::uint64_t> free_space(const std::filesystem::path& dir) {
+    struct statvfs status;
+    if (::statvfs(dir.c_str(), &status) != 0) return fail(os_error_text(errno));
+    return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
 }
 
 }  // namespace zandori::platform

@@ -16,4 +16,13 @@ Result<void> mark_executable(const std::filesystem::path&) { return {}; }
 
 Result<void> sync_folder(const std::filesystem::path&) { return {}; }
 
+// The caller's share: a disk quota counts, as it does for the writes that follow.
+Result<std::uint64_t> free_space(const std::filesystem::path& dir) {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(dir.c_str(), &available, nullptr, nullptr)) {
+        return fail(os_error_text(static_cast<int>(GetLastError())));
+    }
+    return static_cast<std::uint64_t>(available.QuadPart);
+}
+
 }  // namespace zandori::platform

@@ -82,6 +82,11 @@ Result<std::uint32_t> run_and_wait(const std::filesystem::path& program,
 Result<std::uint32_t> run_setup_program(const std::filesystem::path& setup,
                                         const std::filesystem::path& install_dir);
 
+// Runs the NSIS uninstaller that a setup program left in `install_dir`,
+// silently and in place, and waits for it without a time limit.
+Result<std::uint32_t> run_uninstaller(const std::filesystem::path& uninstaller,
+                                      const std::filesystem::path& install_dir);
+
 // Starts `program` the way the user's shell would ("open"; on Windows it may
 // ask for elevation), without waiting. The arguments are joined by single
 // spaces, each verbatim.

@@ -189,6 +189,10 @@ Result<std::uint32_t> run_setup_program(const fs::path& setup, const fs::path& i
     return run_and_wait(setup, {"/S", "/NS", "/D=" + install_dir.string()});
 }
 
+Result<std::uint32_t> run_uninstaller(const fs::path& uninstaller, const fs::path& install_dir) {
+    return run_and_wait(uninstaller, {"/S", "_?=" + install_dir.string()});
+}
+
 Result<void> shell_open(const fs::path& program, const std::vector<std::string>& args, const fs::path& working_dir) {
     return spawn_detached(program, args, working_dir);
 }

@@ -179,6 +179,12 @@ Result<std::uint32_t> run_setup_program(const fs::path& setup, const fs::path& i
     return wait_for_exit(*process);
 }
 
+Result<std::uint32_t> run_uninstaller(const fs::path& uninstaller, const fs::path& install_dir) {
+    auto process = create_process(uninstaller, uninstaller_command_line(uninstaller, install_dir), nullptr);
+    if (!process) return Error{process.error()};
+    return wait_for_exit(*process);
+}
+
 Result<void> shell_open(const fs::path& program, const std::vector<std::string>& args, const fs::path& working_dir) {
     std::wstring parameters;
     for (const auto& arg : args) {

@@ -206,16 +206,21 @@ TEST_F(InterruptedInstall, AFullDiskFailsWithTheSystemsTextAndKeepsThePreviousVe
     ASSERT_EQ(mount("tmpfs", data_home_.c_str(), "tmpfs", 0, "size=8m"), 0) << std::strerror(errno);
 
     const FileTree one = version_one();
-    FileTree big = {{"run.exe", "v2"}};
+    // Deflated, these announce a package far smaller than what it unpacks to:
+    // the free-space check lets it through and the disk fills while unpacking.
+    FileTree compressible = {{"run.exe", "v2"}};
+    for (int i = 0; i < 3; ++i) compressible["big/" + std::to_string(i) + ".bin"] = std::string(4 << 20, 'a' + i);
+    // Stored, the package itself announces more than the disk holds twice.
+    FileTree random = {{"run.exe", "v2"}};
     std::mt19937 bytes(3);
     for (int i = 0; i < 3; ++i) {
-        std::string content(4 * 1024 * 1024, '\0');
+        std::string content(2 * 1024 * 1024, '\0');
         for (char& c : content) c = static_cast<char>(bytes());
-        big["big/" + std::to_string(i) + ".bin"] = content;
+        random["big/" + std::to_string(i) + ".bin"] = content;
     }
-    const std::string package_one = zip_of(one), package_two = zip_of(big, 0);
+    const std::string package_one = zip_of(one), package_two = zip_of(compressible), package_three = zip_of(random, 0);
     fixtures::HttpServer server([&](const std::string& path) {
-        return fixtures::ok(path == "/v1.zip" ? package_one : package_two);
+        return fixtures::ok(path == "/v1.zip" ? package_one : path == "/v2.zip" ? package_two : package_three);
     });
     auto first = install(server.url("/v1.zip"), "1.0.0");
     ASSERT_TRUE(first.ok()) << first.error();
@@ -225,6 +230,14 @@ TEST_F(InterruptedInstall, AFullDiskFailsWithTheSystemsTextAndKeepsThePreviousVe
     EXPECT_TRUE(std::regex_match(update.error(), std::regex("could not extract zip: entry \"big/[0-2]\\.bin\": "
                                                             "No space left on device \\(os error 28\\)")))
         << update.error();
+    EXPECT_EQ(test_files::files_below(tools()), installed_tree(one));
+    EXPECT_EQ(registry::tool_installed_version("goo-arena"), "1.0.0");
+
+    auto refused = install(server.url("/v3.zip"), "3.0.0");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(std::regex_match(refused.error(), std::regex("not enough disk space: the install needs 12\\.6 MB and "
+                                                             "[78]\\.[0-9] MB is free")))
+        << refused.error();
     EXPECT_EQ(test_files::files_below(tools()), installed_tree(one));
     EXPECT_EQ(registry::tool_installed_version("goo-arena"), "1.0.0");
     umount2(data_home_.c_str(), MNT_DETACH);

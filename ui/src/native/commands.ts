@@ -41,6 +41,14 @@ export interface RelayActivity {
   games: GameActivity[];
 }
 
+/** A recorded install: `null` from `tool_install_info` when there is no record. */
+export interface InstallInfo {
+  version: string;
+  /** False when the files were damaged or deleted by hand while the record stayed. */
+  entrypointPresent: boolean;
+  sizeBytes: number;
+}
+
 export interface InstallArgs {
   slug: string;
   version: string;
@@ -55,6 +63,9 @@ export interface Commands {
   tool_installed_version: { args: { slug: string }; result: string | null };
   install_tool: { args: InstallArgs; result: null };
   launch_tool: { args: { slug: string }; result: null };
+  uninstall_tool: { args: { slug: string }; result: null };
+  tool_install_info: { args: { slug: string }; result: InstallInfo | null };
+  open_install_folder: { args: { slug: string }; result: null };
   running_games: { args: Record<string, never>; result: string[] };
   relay_activity: { args: Record<string, never>; result: RelayActivity };
   'app.version': { args: Record<string, never>; result: string };

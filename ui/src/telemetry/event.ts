@@ -6,6 +6,7 @@ export type TelemetryCode =
   | 'startup_update_check_failed'
   | 'update_install_failed'
   | 'install_or_launch_failed'
+  | 'repair_failed'
   | 'region_failed';
 
 export interface TelemetryEvent {

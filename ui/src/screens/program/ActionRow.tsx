@@ -1,5 +1,7 @@
 import { settings } from '../../backend/settings';
 import { toggleFavorite } from '../../catalogue/favorites';
+import type { ReactNode } from 'react';
+
 import type { ProgramRecord } from '../../catalogue/programs';
 import { texts } from '../../i18n/catalogue';
 import { logFailure } from '../../native/bridge';
@@ -19,9 +21,11 @@ interface ActionRowProps {
   state: ActionState;
   favorite: boolean;
   onPress(): void;
+  /** Beside the star: what can be done with an installed program. */
+  menu?: ReactNode;
 }
 
-export function ActionRow({ program, state, favorite, onPress }: ActionRowProps) {
+export function ActionRow({ program, state, favorite, onPress, menu }: ActionRowProps) {
   const enabled = actionEnabled(state);
   const starLabel = favorite ? texts.program.removeFavorite : texts.program.addFavorite;
   return (
@@ -39,6 +43,7 @@ export function ActionRow({ program, state, favorite, onPress }: ActionRowProps)
       >
         <StarIcon filled={favorite} />
       </button>
+      {menu}
       {program.tutorial && (
         <button
           className="round-button"

@@ -121,7 +121,7 @@ afterEach(() => vi.useRealTimers());
     expect(screen.getByRole('status', { name: 'login' })).toHaveTextContent('open');
     expect(actionButton()).toHaveTextContent('Play');
     expect(seams.installTarget).not.toHaveBeenCalled();
-    expect(launcher.invoke.mock.calls.map(([name]) => name)).toEqual(['tool_installed_version']);
+    expect(launcher.invoke.mock.calls.map(([name]) => name)).toEqual(['tool_installed_version', 'tool_install_info']);
   });
 
   test('one press, one action: clicks while the release read is held do nothing', async () => {
@@ -419,5 +419,182 @@ describe('page content', () => {
     renderPage();
     await vi.waitFor(() => expect(launcher.calls('tool_installed_version')).toHaveLength(1));
     expect(actionButton()).toHaveTextContent('Install');
+  });
+});
+
+describe('managing what is installed', () => {
+  const installed = (extra: object = {}) => ({ version: '1.2.0', entrypointPresent: true, sizeBytes: 12595, ...extra });
+  const moreButton = () => screen.getByRole('button', { name: 'More' });
+  const items = () => screen.getAllByRole('menuitem').map((item) => item.textContent);
+
+  test('no record, no menu; a record: size under the version line and a menu of three', async () => {
+    let info: object | null = null;
+    fakeLauncher({ tool_installed_version: () => (info ? '1.2.0' : null), tool_install_info: () => info });
+    const { unmount } = renderPage();
+    await screen.findByRole('button', { name: 'Install' });
+    expect(screen.queryByRole('button', { name: 'More' })).toBeNull();
+    expect(document.querySelector('.size-line')).toBeNull();
+    unmount();
+
+    info = installed();
+    renderPage();
+    expect(await screen.findByText('12.3 KB on disk')).toBeInTheDocument();
+    expect(statusLine()).toBe('Version 1.2.0');
+    fireEvent.click(moreButton());
+    expect(items()).toEqual(['Uninstall…', 'Repair', 'Open install folder']);
+  });
+
+  test('the menu is a keyboard menu: arrows wrap, Home and End, Escape hands focus back', async () => {
+    fakeLauncher({ tool_installed_version: () => '1.2.0', tool_install_info: () => installed() });
+    renderPage();
+    await screen.findByText('12.3 KB on disk');
+    const button = moreButton();
+    expect(button).toHaveAttribute('aria-haspopup', 'menu');
+    expect(button).toHaveAttribute('aria-expanded', 'false');
+
+    button.focus();
+    fireEvent.keyDown(button, { key: 'ArrowDown' });
+    expect(button).toHaveAttribute('aria-expanded', 'true');
+    expect(screen.getByRole('menu')).toHaveAttribute('id', button.getAttribute('aria-controls'));
+    const steps: [string, string][] = [
+      ['(opened)', 'Uninstall…'],
+      ['ArrowDown', 'Repair'],
+      ['ArrowDown', 'Open install folder'],
+      ['ArrowDown', 'Uninstall…'],
+      ['ArrowUp', 'Open install folder'],
+      ['Home', 'Uninstall…'],
+      ['End', 'Open install folder'],
+    ];
+    for (const [key, focused] of steps) {
+      if (key !== '(opened)') fireEvent.keyDown(document.activeElement!, { key });
+      expect(document.activeElement, key).toHaveTextContent(focused);
+    }
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(button).toHaveAttribute('aria-expanded', 'false');
+    expect(document.activeElement).toBe(button);
+
+    fireEvent.keyDown(button, { key: 'ArrowUp' });
+    expect(document.activeElement).toHaveTextContent('Open install folder');
+  });
+
+  test('uninstall asks first, naming the program and the space it frees; then the button reads Install', async () => {
+    let recorded = true;
+    const launcher = fakeLauncher({
+      tool_installed_version: () => (recorded ? '1.2.0' : null),
+      tool_install_info: () => (recorded ? installed() : null),
+      uninstall_tool: () => {
+        recorded = false;
+        return null;
+      },
+    });
+    renderPage();
+    await screen.findByText('12.3 KB on disk');
+
+    fireEvent.click(moreButton());
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Uninstall…' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Uninstall Goo Arena?' });
+    expect(dialog).toHaveTextContent(
+      'Goo Arena and everything in its install folder will be removed from this computer, freeing 12.3 KB.',
+    );
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(launcher.calls('uninstall_tool')).toEqual([]);
+
+    fireEvent.click(moreButton());
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Uninstall…' }));
+    fireEvent.click(within(await screen.findByRole('dialog')).getByRole('button', { name: 'Uninstall' }));
+
+    expect(await screen.findByRole('button', { name: 'Install' })).toBeEnabled();
+    expect(launcher.calls('uninstall_tool')).toEqual([{ slug: 'goo-arena' }]);
+    await vi.waitFor(() => expect(screen.queryByRole('button', { name: 'More' })).toBeNull());
+    expect(document.querySelector('.size-line')).toBeNull();
+  });
+
+  test.each([
+    {
+      name: 'uninstall while the game runs',
+      command: 'uninstall_tool',
+      native: '"goo-arena" is running: close it before uninstalling it.',
+      shown: 'This program is running. Close it before uninstalling it.',
+    },
+    {
+      name: 'uninstall that fails otherwise',
+      command: 'uninstall_tool',
+      native: 'could not uninstall "goo-arena": Access is denied. (os error 5)',
+      shown: "Couldn't uninstall this program. Try again in a moment.",
+    },
+    {
+      name: 'repair that cannot fit',
+      command: 'install_tool',
+      native: 'not enough disk space: the install needs 25.2 MB and 3.1 MB is free',
+      shown: 'Not enough disk space: this program needs 25.2 MB and only 3.1 MB is free. Free up some space and try again.',
+    },
+  ])('$name: the catalogue text, the program kept', async ({ command, native, shown }) => {
+    seams.installTarget.mockResolvedValue(target('1.2.0'));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    fakeLauncher({
+      tool_installed_version: () => '1.2.0',
+      tool_install_info: () => installed(),
+      [command]: () => {
+        throw native;
+      },
+    });
+    renderPage();
+    await screen.findByText('12.3 KB on disk');
+    fireEvent.click(moreButton());
+    if (command === 'uninstall_tool') {
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Uninstall…' }));
+      fireEvent.click(within(await screen.findByRole('dialog')).getByRole('button', { name: 'Uninstall' }));
+    } else {
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Repair' }));
+    }
+    await vi.waitFor(() => expect(statusLine()).toBe(shown));
+    expect(actionButton()).toHaveTextContent('Play');
+    expect(moreButton()).toBeEnabled();
+  });
+
+  test.each([
+    { name: 'from the menu, the same version installed', info: installed(), via: 'menu' },
+    { name: 'offered by the page when the entry point is gone', info: installed({ entrypointPresent: false }), via: 'page' },
+  ])('repair $name: the current release installed again, nothing started', async ({ info, via }) => {
+    seams.installTarget.mockResolvedValue(target('1.2.0'));
+    let current = info;
+    const installing = deferred();
+    const launcher = fakeLauncher({
+      tool_installed_version: () => (current.entrypointPresent ? '1.2.0' : null),
+      tool_install_info: () => current,
+      install_tool: () => installing.promise,
+    });
+    renderPage();
+    if (via === 'menu') {
+      await screen.findByText('12.3 KB on disk');
+      fireEvent.click(moreButton());
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Repair' }));
+    } else {
+      expect(await screen.findByText("This program's files are missing or damaged. Repair it to download them again.")).toBeInTheDocument();
+      expect(actionButton()).toHaveTextContent('Install');
+      fireEvent.click(screen.getByRole('button', { name: 'Repair' }));
+    }
+    expect(await screen.findByRole('button', { name: 'Repairing...' })).toBeDisabled();
+    expect(moreButton()).toBeDisabled();
+    expect(launcher.calls('install_tool')).toEqual([{ slug: 'goo-arena', ...target('1.2.0') }]);
+    current = installed();
+    await act(async () => installing.resolve(null));
+
+    expect(await screen.findByRole('button', { name: 'Play' })).toBeEnabled();
+    expect(await screen.findByText('12.3 KB on disk')).toBeInTheDocument();
+    expect(screen.queryByText(/files are missing/)).toBeNull();
+    expect(launcher.calls('launch_tool')).toEqual([]);
+  });
+
+  test('open install folder asks the native side for this program', async () => {
+    const launcher = fakeLauncher({ tool_installed_version: () => '1.2.0', tool_install_info: () => installed() });
+    renderPage();
+    await screen.findByText('12.3 KB on disk');
+    fireEvent.click(moreButton());
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Open install folder' }));
+    expect(launcher.calls('open_install_folder')).toEqual([{ slug: 'goo-arena' }]);
+    expect(document.activeElement).toBe(moreButton());
   });
 });

@@ -8,14 +8,20 @@ import { useDevTester } from '../../catalogue/devTester';
 import { useFavorites } from '../../catalogue/favorites';
 import { findProgram, type ProgramRecord } from '../../catalogue/programs';
 import { texts } from '../../i18n/catalogue';
+import { logFailure } from '../../native/bridge';
+import { invoke } from '../../native/commands';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { ActionRow } from './ActionRow';
 import { Hero } from './Hero';
 import { getPublicLatest } from './installTarget';
+import { MoreMenu } from './MoreMenu';
 import { NotesDialog } from './NotesDialog';
 import { PatchPanel } from './PatchPanel';
 import { ProgressStrip } from './ProgressStrip';
+import { formatSize } from './sizes';
 import { statusText } from './statusText';
+import { UninstallDialog } from './UninstallDialog';
+import { useInstallInfo } from './useInstallInfo';
 import { useInstalledVersion } from './useInstalledVersion';
 import { useInstallProgress } from './useInstallProgress';
 import { useProgramAction } from './useProgramAction';
@@ -34,13 +40,20 @@ function ProgramView({ program }: { program: ProgramRecord }) {
   const favorite = useFavorites().includes(slug);
   const [installedVersion, setInstalledVersion] = useInstalledVersion(slug);
   const [progress, setProgress] = useInstallProgress(slug);
-  const { busy, error, press } = useProgramAction(slug, {
+  const { busy, error, press, repair, uninstall } = useProgramAction(slug, {
     setInstalledVersion,
     clearProgress: () => setProgress(null),
   });
   const [notesOpen, setNotesOpen] = useState(false);
+  const [confirmUninstall, setConfirmUninstall] = useState(false);
+  const info = useInstallInfo(slug, busy === null);
+  const size = info ? formatSize(info.sizeBytes) : null;
+  // Recorded but not startable: the files were damaged or deleted by hand.
+  const broken = info !== null && !info.entrypointPresent && busy === null;
 
   const status = statusText({ available, error, installedVersion, latestVersion: latest?.version ?? null, backendOff });
+  const openFolder = () =>
+    invoke('open_install_folder', { slug }).catch((failure) => logFailure('opening the install folder failed:', failure));
 
   return (
     <div className="program" style={{ '--accent': program.accent } as CSSProperties}>
@@ -50,11 +63,34 @@ function ProgramView({ program }: { program: ProgramRecord }) {
           state={{ available, busy, installedVersion }}
           favorite={favorite}
           onPress={press}
+          menu={
+            info && (
+              <MoreMenu
+                disabled={busy !== null}
+                items={[
+                  { label: texts.program.uninstallItem, onSelect: () => setConfirmUninstall(true) },
+                  { label: texts.program.repair, onSelect: repair },
+                  { label: texts.program.openFolder, onSelect: openFolder },
+                ]}
+              />
+            )
+          }
         />
         {progress ? (
           <ProgressStrip progress={progress} busy={busy} />
         ) : (
           status && <p className={`status-line${available && error ? ' is-error' : ''}`}>{status}</p>
+        )}
+        {!progress && broken && (
+          <div className="repair-offer">
+            <p className="status-line is-error">{texts.program.filesMissing}</p>
+            <button className="btn btn-quiet" onClick={repair}>
+              {texts.program.repair}
+            </button>
+          </div>
+        )}
+        {!progress && info?.entrypointPresent && installedVersion && size && (
+          <p className="size-line">{texts.program.installedSize(size)}</p>
         )}
       </Hero>
       <div className="program-body">
@@ -67,6 +103,14 @@ function ProgramView({ program }: { program: ProgramRecord }) {
         <PatchPanel live={live} latest={latest} onReadMore={() => setNotesOpen(true)} />
       </div>
       {notesOpen && latest && <NotesDialog latest={latest} accent={program.accent} onClose={() => setNotesOpen(false)} />}
+      {confirmUninstall && size && (
+        <UninstallDialog
+          name={program.name}
+          size={size}
+          onConfirm={uninstall}
+          onClose={() => setConfirmUninstall(false)}
+        />
+      )}
     </div>
   );
 }

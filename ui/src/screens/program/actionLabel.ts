@@ -1,7 +1,7 @@
 import { texts } from '../../i18n/catalogue';
 
 /** `reading`: pressed, the release is being read; the button is held but keeps its label. */
-export type BusyPhase = 'reading' | 'installing' | 'updating' | 'launching' | null;
+export type BusyPhase = 'reading' | 'installing' | 'updating' | 'launching' | 'repairing' | 'uninstalling' | null;
 
 export interface ActionState {
   available: boolean;

@@ -3,6 +3,7 @@ import { errorText, logFailure } from '../../native/bridge';
 import type { InstallArgs } from '../../native/commands';
 import type { Report } from '../../telemetry/reporter';
 import type { BusyPhase } from './actionLabel';
+import { failureText } from './failureText';
 import type { InstallTarget } from './installTarget';
 
 export interface ActionDeps {
@@ -13,6 +14,7 @@ export interface ActionDeps {
   installedVersion(slug: string): Promise<string | null>;
   install(args: InstallArgs): Promise<unknown>;
   launch(slug: string): Promise<unknown>;
+  uninstall(slug: string): Promise<unknown>;
   report: Report;
 }
 
@@ -20,7 +22,7 @@ export interface ActionDeps {
 export interface ActionDisplay {
   setBusy(phase: BusyPhase): void;
   clearProgress(): void;
-  setInstalledVersion(version: string): void;
+  setInstalledVersion(version: string | null): void;
   setError(text: string | null): void;
 }
 
@@ -84,9 +86,53 @@ export async function runAction(slug: string, deps: ActionDeps, display: ActionD
     const text = errorText(error);
     logFailure('launch/install failed:', text);
     deps.report({ severity: 'error', area: 'install', code: 'install_or_launch_failed', message: text, slug });
-    display.setError(texts.program.installFailed);
+    display.setError(failureText(text, texts.program.installFailed));
   } finally {
     display.setBusy(null);
     display.clearProgress();
+  }
+}
+
+/**
+ * Installs the backend's current release again whatever is installed: the
+ * press's install step with the version check left out, and nothing started.
+ */
+export async function runRepair(slug: string, deps: ActionDeps, display: ActionDisplay): Promise<void> {
+  display.setError(null);
+  display.setBusy('repairing');
+  try {
+    await deps.backendAuth();
+    const target = await deps.readInstallTarget(slug);
+    if (!target) {
+      display.setError(texts.program.notReleased);
+      return;
+    }
+    display.clearProgress();
+    await deps.install(installArgs(slug, target));
+    display.setInstalledVersion(target.version);
+  } catch (error) {
+    const text = errorText(error);
+    logFailure('repair failed:', text);
+    deps.report({ severity: 'error', area: 'install', code: 'repair_failed', message: text, slug });
+    display.setError(failureText(text, texts.program.repairFailed));
+  } finally {
+    display.setBusy(null);
+    display.clearProgress();
+  }
+}
+
+/** Removes the program; the page then reads as nothing installed. */
+export async function runUninstall(slug: string, deps: ActionDeps, display: ActionDisplay): Promise<void> {
+  display.setError(null);
+  display.setBusy('uninstalling');
+  try {
+    await deps.uninstall(slug);
+    display.setInstalledVersion(null);
+  } catch (error) {
+    const text = errorText(error);
+    logFailure('uninstall failed:', text);
+    display.setError(failureText(text, texts.program.uninstallFailed));
+  } finally {
+    display.setBusy(null);
   }
 }

@@ -8,7 +8,7 @@ import { useLoginDialog } from '../shell/loginDialog';
 import type { BusyPhase } from './actionLabel';
 import { askInstalledVersion } from './installedVersion';
 import { readInstallTarget } from './installTarget';
-import { runAction, type ActionDeps } from './pressAction';
+import { runAction, runRepair, runUninstall, type ActionDeps } from './pressAction';
 
 const deps: Omit<ActionDeps, 'backendAuth'> = {
   readInstallTarget,
@@ -17,6 +17,7 @@ const deps: Omit<ActionDeps, 'backendAuth'> = {
   // page joins that install natively (same arguments) or is refused (others).
   install: (args) => invoke('install_tool', args),
   launch: (slug) => invoke('launch_tool', { slug }),
+  uninstall: (slug) => invoke('uninstall_tool', { slug }),
   report,
 };
 
@@ -48,11 +49,11 @@ function useBackendAuthWait(holds: boolean): () => Promise<void> {
 }
 
 interface PageSetters {
-  setInstalledVersion(version: string): void;
+  setInstalledVersion(version: string | null): void;
   clearProgress(): void;
 }
 
-/** The action button's press and the busy phase and error text it leaves. */
+/** The action button's press, repair and uninstall, and the busy phase and error text they leave. */
 export function useProgramAction(slug: string, page: PageSetters) {
   const { session, backendAuthenticated } = useAccount();
   const { openLogin } = useLoginDialog();
@@ -73,9 +74,9 @@ export function useProgramAction(slug: string, page: PageSetters) {
   // drawn the busy button must not start a second action.
   const acting = useRef(false);
 
-  const press = () => {
+  const start = (run: typeof runAction, needsSession: boolean) => {
     if (acting.current) return;
-    if (session === null) {
+    if (needsSession && session === null) {
       openLogin();
       return;
     }
@@ -85,7 +86,7 @@ export function useProgramAction(slug: string, page: PageSetters) {
       (...args: A) => {
         if (live.current) set(...args);
       };
-    void runAction(
+    void run(
       slug,
       { ...deps, backendAuth },
       {
@@ -99,5 +100,12 @@ export function useProgramAction(slug: string, page: PageSetters) {
     });
   };
 
-  return { busy, error, press };
+  return {
+    busy,
+    error,
+    press: () => start(runAction, true),
+    repair: () => start(runRepair, true),
+    // Removing files needs no account: the backend is not asked.
+    uninstall: () => start(runUninstall, false),
+  };
 }
