@@ -1,7 +1,7 @@
 import { settings } from '../../backend/settings';
 import { toggleFavorite } from '../../catalogue/favorites';
 import type { ProgramRecord } from '../../catalogue/programs';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { logFailure } from '../../native/bridge';
 import { invoke } from '../../native/commands';
 import { StarIcon } from '../library/StarIcon';
