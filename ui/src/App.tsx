@@ -7,7 +7,7 @@ import { LibraryPage } from './screens/library/LibraryPage';
 import { RailIcons } from './screens/library/RailIcons';
 import { ProgramPage } from './screens/program/ProgramPage';
 import { SettingsView } from './screens/settings/SettingsView';
-import { LoginDialogProvider } from './screens/shell/loginDialog';
+import { LoginDialogProvider } from './screens/shell/loginDialogState';
 import type { Views } from './screens/shell/MainArea';
 import { Shell } from './screens/shell/Shell';
 import { RegionBoundary } from './screens/shell/RegionBoundary';

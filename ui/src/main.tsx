@@ -5,6 +5,7 @@ import { fontsReady } from './fonts';
 import './styles/fonts.css';
 import './styles/tokens.css';
 import './styles/global.css';
+import './styles/page.css';
 import './screens/shell/shell.css';
 
 fontsReady().then(() => {

@@ -42,9 +42,18 @@ export const en = {
     signIn: 'Sign in',
     signOut: 'Log out',
     settings: 'Settings',
+    signedInAs: 'Signed in as',
+  },
+  window: {
+    logoAlt: 'Zandori',
+    productLabel: 'LAUNCHER',
+    minimize: 'Minimize',
+    close: 'Close',
   },
   rail: {
     allTooltip: 'All programs',
+    allLabel: 'All',
+    settingsLabel: 'Settings',
     settingsTooltip: 'Settings',
     activityTooltip: 'Webhook activity',
     activityLabel: 'Activity',
@@ -175,4 +184,4 @@ export const en = {
   },
 };
 
-export type Catalogue = typeof en;
+export type Texts = typeof en;

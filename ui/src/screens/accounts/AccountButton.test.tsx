@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 
-import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialog';
+import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialogState';
 import { NavigationProvider, useNavigation } from '../shell/viewState';
 import { AccountButton } from './AccountButton';
 

@@ -2,8 +2,8 @@ import { useState } from 'react';
 
 import { signOut } from '../../backend/authOperations';
 import { useSignInSession, type SignInSession } from '../../backend/session';
-import { texts } from '../../i18n/catalogue';
-import { useLoginDialog } from '../shell/loginDialog';
+import { texts } from '../../i18n/texts';
+import { useLoginDialog } from '../shell/loginDialogState';
 import { useNavigation } from '../shell/viewState';
 import { accountLabel } from './accountText';
 import { PersonIcon } from './icons';
@@ -15,7 +15,7 @@ function AccountMenu({ user, onClose }: { user: SignInSession['user']; onClose()
     <>
       <div className="account-menu-layer" data-testid="account-menu-layer" onClick={onClose} />
       <div className="account-menu" role="menu">
-        <div className="account-menu-head">Signed in as</div>
+        <div className="account-menu-head">{texts.nav.signedInAs}</div>
         <div className="account-menu-email">{user.email}</div>
         <button
           className="account-menu-item"

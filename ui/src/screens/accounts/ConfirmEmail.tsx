@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { ModalTitle } from '../shell/Modal';
 
 export function ConfirmEmail({ address, onBack }: { address: string; onBack(): void }) {

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 
 import type { AuthOutcome } from '../../backend/authOperations';
-import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialog';
+import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialogState';
 import { LoginDialog } from './LoginDialog';
 
 const auth = vi.hoisted(() => ({

@@ -1,8 +1,9 @@
 import { useEffect, useState } from 'react';
 
 import { useSignInSession } from '../../backend/session';
+import { texts } from '../../i18n/texts';
 import { CloseIcon } from '../shell/icons';
-import { useLoginDialog } from '../shell/loginDialog';
+import { useLoginDialog } from '../shell/loginDialogState';
 import { Modal } from '../shell/Modal';
 import { ConfirmEmail } from './ConfirmEmail';
 import { LoginForm, type LoginValues } from './LoginForm';
@@ -25,7 +26,7 @@ export function LoginDialog() {
   // field and ends outside must not lose the entered values.
   return (
     <Modal onClose={closeLogin} overlayClassName="backdrop" className="login-card">
-      <button className="login-close" aria-label="Close" title="Close" onClick={closeLogin}>
+      <button className="login-close" aria-label={texts.window.close} title={texts.window.close} onClick={closeLogin}>
         <CloseIcon />
       </button>
       {confirmAddress === null ? (

@@ -1,7 +1,7 @@
 import { useRef, useState, type FormEvent } from 'react';
 
 import { signIn, signUp, type AuthOutcome } from '../../backend/authOperations';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { ModalTitle } from '../shell/Modal';
 import { authErrorText } from './accountText';
 import { openForgotPassword, openPrivacyPolicy } from './externalLinks';

@@ -1,5 +1,5 @@
 import type { SignInSession } from '../../backend/session';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 
 type ErrorKey = keyof typeof texts.auth.errors;
 

@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { CopyAddress } from './CopyAddress';
 import { DeliveryRow } from './DeliveryRow';
 import { GameCard } from './GameCard';
@@ -12,12 +12,12 @@ export function ActivityPage() {
   const empty = !activity || (activity.games.length === 0 && activity.deliveries.length === 0);
 
   return (
-    <div className="activity">
-      <h1 className="activity-title">{texts.activity.title}</h1>
-      <p className="activity-subtitle">{texts.activity.subtitle}</p>
+    <div className="page activity">
+      <h1 className="page-title">{texts.activity.title}</h1>
+      <p className="page-subtitle">{texts.activity.subtitle}</p>
 
       {empty ? (
-        <section className="activity-panel activity-empty" aria-labelledby="activity-empty-title">
+        <section className="page-panel activity-empty" aria-labelledby="activity-empty-title">
           <h2 id="activity-empty-title" className="activity-empty-title">
             {texts.activity.emptyTitle}
           </h2>
@@ -26,8 +26,8 @@ export function ActivityPage() {
         </section>
       ) : (
         <>
-          <section className="activity-panel" aria-labelledby="activity-games-heading">
-            <h2 id="activity-games-heading" className="activity-heading">
+          <section className="page-panel" aria-labelledby="activity-games-heading">
+            <h2 id="activity-games-heading" className="page-heading">
               {texts.activity.gamesHeading}
             </h2>
             {activity.games.length === 0 ? (
@@ -40,8 +40,8 @@ export function ActivityPage() {
               </ul>
             )}
           </section>
-          <section className="activity-panel" aria-labelledby="activity-deliveries-heading">
-            <h2 id="activity-deliveries-heading" className="activity-heading">
+          <section className="page-panel" aria-labelledby="activity-deliveries-heading">
+            <h2 id="activity-deliveries-heading" className="page-heading">
               {texts.activity.deliveriesHeading}
             </h2>
             {activity.deliveries.length === 0 ? (

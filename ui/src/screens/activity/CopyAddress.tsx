@@ -1,6 +1,6 @@
 import { useState } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { logFailure } from '../../native/bridge';
 
 export const webhookAddress = 'http://127.0.0.1:9870/webhook/<slug>/<event>';

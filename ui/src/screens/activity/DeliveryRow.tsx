@@ -1,5 +1,5 @@
 import { findProgram } from '../../catalogue/programs';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import type { DeliveryRecord } from '../../native/commands';
 import { relativeTime } from './relativeTime';
 

@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 
 /** How long ago `at` was, as of `now` (both in milliseconds since the epoch). */
 export function relativeTime(at: number, now: number): string {

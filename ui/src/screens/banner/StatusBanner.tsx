@@ -2,7 +2,7 @@ import { useQuery } from 'convex/react';
 import { makeFunctionReference } from 'convex/server';
 import { useState, type CSSProperties } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { accentOf, isDismissible, isShown, readDismissedVersion, storeDismissedVersion, type StatusNotice } from './notice';
 import './banner.css';
 

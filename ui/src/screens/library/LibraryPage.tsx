@@ -1,7 +1,7 @@
 import { useDevTester } from '../../catalogue/devTester';
 import { useFavorites } from '../../catalogue/favorites';
 import { programs, type ProgramKind } from '../../catalogue/programs';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { useNavigation } from '../shell/viewState';
 import { Tile } from './Tile';
 import './library.css';

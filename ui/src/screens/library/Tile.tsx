@@ -3,7 +3,7 @@ import type { CSSProperties } from 'react';
 import { isDevPreview } from '../../catalogue/availability';
 import { toggleFavorite } from '../../catalogue/favorites';
 import type { ProgramRecord } from '../../catalogue/programs';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { StarIcon } from './StarIcon';
 
 interface TileProps {

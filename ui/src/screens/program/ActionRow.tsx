@@ -3,7 +3,7 @@ import { toggleFavorite } from '../../catalogue/favorites';
 import type { ReactNode } from 'react';
 
 import type { ProgramRecord } from '../../catalogue/programs';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { logFailure } from '../../native/bridge';
 import { invoke } from '../../native/commands';
 import { StarIcon } from '../library/StarIcon';

@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 
 import type { ProgramRecord } from '../../catalogue/programs';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 
 interface HeroProps {
   program: ProgramRecord;

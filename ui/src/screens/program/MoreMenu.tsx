@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { MoreIcon } from './icons';
 
 export interface MenuItem {

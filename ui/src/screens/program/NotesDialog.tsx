@@ -1,6 +1,6 @@
 import type { CSSProperties } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { Modal, ModalTitle } from '../shell/Modal';
 import type { LatestRelease } from './installTarget';
 

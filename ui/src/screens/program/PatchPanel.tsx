@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef, useState } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import type { LatestRelease } from './installTarget';
 
 // Sub-pixel line boxes make full and visible heights differ slightly even when

@@ -4,7 +4,7 @@ import { getFunctionName } from 'convex/server';
 import { backendReadLimitMs } from '../../backend/timeLimit';
 import { forgetFavoritesForTests } from '../../catalogue/favorites';
 import { fakeLauncher } from '../../testing/fakeLauncher';
-import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialog';
+import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialogState';
 import { ProgramPage } from './ProgramPage';
 
 const seams = vi.hoisted(() => ({

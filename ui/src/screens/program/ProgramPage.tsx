@@ -7,7 +7,7 @@ import { isAvailable, isDevPreview } from '../../catalogue/availability';
 import { useDevTester } from '../../catalogue/devTester';
 import { useFavorites } from '../../catalogue/favorites';
 import { findProgram, type ProgramRecord } from '../../catalogue/programs';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { logFailure } from '../../native/bridge';
 import { invoke } from '../../native/commands';
 import { RegionBoundary } from '../shell/RegionBoundary';

@@ -1,6 +1,6 @@
 import type { CSSProperties } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import type { InstallProgress } from '../../native/commands';
 import type { BusyPhase } from './actionLabel';
 import { progressFigures, progressPercent } from './sizes';

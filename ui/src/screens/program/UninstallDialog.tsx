@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { Modal, ModalTitle } from '../shell/Modal';
 
 interface UninstallDialogProps {

@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 
 /** `reading`: pressed, the release is being read; the button is held but keeps its label. */
 export type BusyPhase = 'reading' | 'installing' | 'updating' | 'launching' | 'repairing' | 'uninstalling' | null;

@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 
 // The native side's own wording for the refusals the user can act on.
 const noSpace = /not enough disk space: the install needs (.+?) and (.+?) is free/;

@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { errorText, logFailure } from '../../native/bridge';
 import type { InstallArgs } from '../../native/commands';
 import type { Report } from '../../telemetry/reporter';

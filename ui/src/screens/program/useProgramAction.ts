@@ -4,7 +4,7 @@ import { useAccount } from '../../backend/account';
 import { backendReadLimitMs, withinTimeLimit } from '../../backend/timeLimit';
 import { invoke } from '../../native/commands';
 import { report } from '../../telemetry/telemetry';
-import { useLoginDialog } from '../shell/loginDialog';
+import { useLoginDialog } from '../shell/loginDialogState';
 import type { BusyPhase } from './actionLabel';
 import { askInstalledVersion } from './installedVersion';
 import { readInstallTarget } from './installTarget';

@@ -1,14 +1,14 @@
 import { signOut } from '../../backend/authOperations';
 import { useSignInSession } from '../../backend/session';
-import { texts } from '../../i18n/catalogue';
-import { useLoginDialog } from '../shell/loginDialog';
+import { texts } from '../../i18n/texts';
+import { useLoginDialog } from '../shell/loginDialogState';
 
 export function AccountPanel() {
   const { session } = useSignInSession();
   const { openLogin } = useLoginDialog();
   return (
-    <section className="settings-panel">
-      <h2 className="settings-heading">{texts.settings.accountHeading}</h2>
+    <section className="page-panel settings-panel">
+      <h2 className="page-heading">{texts.settings.accountHeading}</h2>
       {session ? (
         <div className="settings-row">
           <div>

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { fakeLauncher } from '../../testing/fakeLauncher';
 import { resetUpdaterForTests } from '../../update/flow';
 import { hourMs, UpdaterProvider } from '../../update/UpdaterProvider';
-import { LoginDialogProvider } from '../shell/loginDialog';
+import { LoginDialogProvider } from '../shell/loginDialogState';
 import { Shell } from '../shell/Shell';
 import { NavigationProvider } from '../shell/viewState';
 import { SettingsView } from './SettingsView';

@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { AccountPanel } from './AccountPanel';
 import { UpdatesPanel } from './UpdatesPanel';
@@ -6,9 +6,9 @@ import './settings.css';
 
 export function SettingsView() {
   return (
-    <div className="settings">
-      <h1 className="settings-title">{texts.settings.title}</h1>
-      <p className="settings-subtitle">{texts.settings.subtitle}</p>
+    <div className="page settings">
+      <h1 className="page-title settings-title">{texts.settings.title}</h1>
+      <p className="page-subtitle">{texts.settings.subtitle}</p>
       <RegionBoundary region="settings">
         <AccountPanel />
       </RegionBoundary>

@@ -1,5 +1,5 @@
 import { useDevTester } from '../../catalogue/devTester';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { useUpdater } from '../../update/UpdaterProvider';
 import { useLauncherVersion } from './launcherVersion';
 
@@ -18,8 +18,8 @@ export function UpdatesPanel() {
   const { available, checking, lastChecked, checkNow, installNow } = useUpdater();
   const t = texts.settings;
   return (
-    <section className="settings-panel">
-      <h2 className="settings-heading">{t.updatesHeading}</h2>
+    <section className="page-panel settings-panel">
+      <h2 className="page-heading">{t.updatesHeading}</h2>
       <InfoRow label={t.currentVersion} value={version} />
       {devTester && <InfoRow label={t.updateChannel} value={t.devChannel} />}
       <InfoRow label={t.lastChecked} value={lastChecked === null ? t.never : new Date(lastChecked).toLocaleTimeString()} />

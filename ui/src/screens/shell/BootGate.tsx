@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import type { UpdateState } from '../../update/UpdaterProvider';
 
 /** Holds the views back while the start-up check runs or an update installs. */
@@ -10,7 +10,7 @@ export function BootGate({ update, children }: { update: UpdateState; children: 
   const percent = Math.max(0, Math.min(100, update.percent));
   return (
     <div className="boot-gate" aria-live="polite">
-      <img className="boot-logo" src="/zandori_logo.svg" alt="Zandori" draggable={false} />
+      <img className="boot-logo" src="/zandori_logo.svg" alt={texts.window.logoAlt} draggable={false} />
       {!downloading && <div className="spinner" role="progressbar" aria-label={texts.update.checking} />}
       <div className="boot-line">{downloading ? texts.update.downloading : texts.update.checking}</div>
       {downloading && (

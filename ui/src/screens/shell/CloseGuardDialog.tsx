@@ -1,4 +1,4 @@
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import type { CloseGuard } from './closeGuard';
 import { Modal, ModalTitle } from './Modal';
 

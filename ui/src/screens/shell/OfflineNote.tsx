@@ -1,7 +1,7 @@
 import { useConvex } from 'convex/react';
 
 import { useBackendOffline } from '../../backend/useBackendOffline';
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 
 /** A quiet line while the backend cannot be reached; it goes when the connection returns. */
 export function OfflineNote() {

@@ -1,47 +1,66 @@
 import type { ReactNode } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { ActivityIcon, GearIcon, GridIcon } from './icons';
-import { useNavigation } from './viewState';
+import { useNavigation, type ViewState } from './viewState';
+
+function RailButton({
+  kind,
+  tooltip,
+  label,
+  icon,
+  onClick,
+}: {
+  kind: ViewState['kind'];
+  tooltip: string;
+  label: string;
+  icon: ReactNode;
+  onClick(): void;
+}) {
+  const { view } = useNavigation();
+  return (
+    <button
+      className="rail-button"
+      title={tooltip}
+      aria-label={tooltip}
+      aria-current={view.kind === kind ? 'page' : undefined}
+      onClick={onClick}
+    >
+      {icon}
+      <span className="rail-button-label">{label}</span>
+    </button>
+  );
+}
 
 /** The rail's frame; the program icons are handed in as `icons`. */
 export function Rail({ icons }: { icons?: ReactNode }) {
-  const { view, showAll, showActivity, showSettings } = useNavigation();
+  const { showAll, showActivity, showSettings } = useNavigation();
   return (
     <nav className="rail">
-      <button
-        className="rail-button"
-        title={texts.rail.allTooltip}
-        aria-label={texts.rail.allTooltip}
-        aria-current={view.kind === 'all' ? 'page' : undefined}
+      <RailButton
+        kind="all"
+        tooltip={texts.rail.allTooltip}
+        label={texts.rail.allLabel}
+        icon={<GridIcon />}
         onClick={showAll}
-      >
-        <GridIcon />
-        <span className="rail-button-label">All</span>
-      </button>
+      />
       <div className="rail-divider" />
       <div className="rail-strip">{icons}</div>
       <div className="rail-divider" />
-      <button
-        className="rail-button"
-        title={texts.rail.activityTooltip}
-        aria-label={texts.rail.activityTooltip}
-        aria-current={view.kind === 'activity' ? 'page' : undefined}
+      <RailButton
+        kind="activity"
+        tooltip={texts.rail.activityTooltip}
+        label={texts.rail.activityLabel}
+        icon={<ActivityIcon />}
         onClick={showActivity}
-      >
-        <ActivityIcon />
-        <span className="rail-button-label">{texts.rail.activityLabel}</span>
-      </button>
-      <button
-        className="rail-button"
-        title={texts.rail.settingsTooltip}
-        aria-label={texts.rail.settingsTooltip}
-        aria-current={view.kind === 'settings' ? 'page' : undefined}
+      />
+      <RailButton
+        kind="settings"
+        tooltip={texts.rail.settingsTooltip}
+        label={texts.rail.settingsLabel}
+        icon={<GearIcon />}
         onClick={showSettings}
-      >
-        <GearIcon />
-        <span className="rail-button-label">Settings</span>
-      </button>
+      />
     </nav>
   );
 }

@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 
 import { resetUpdaterForTests } from '../../update/flow';
 import { UpdaterProvider } from '../../update/UpdaterProvider';
-import { LoginDialogProvider, useLoginDialog } from './loginDialog';
+import { LoginDialogProvider, useLoginDialog } from './loginDialogState';
 import { Shell } from './Shell';
 import { NavigationProvider } from './viewState';
 

@@ -5,7 +5,7 @@ import { useUpdater } from '../../update/UpdaterProvider';
 import { BootGate } from './BootGate';
 import { CloseGuardDialog } from './CloseGuardDialog';
 import { useCloseGuard } from './closeGuard';
-import { useLoginDialog } from './loginDialog';
+import { useLoginDialog } from './loginDialogState';
 import { MainArea, type Views } from './MainArea';
 import { Rail } from './Rail';
 import { TitleBar } from './TitleBar';

@@ -1,6 +1,6 @@
 import type { MouseEvent, ReactNode } from 'react';
 
-import { texts } from '../../i18n/catalogue';
+import { texts } from '../../i18n/texts';
 import { minimizeWindow, requestClose, startDragging } from '../../native/window';
 import { useUpdater } from '../../update/UpdaterProvider';
 import { CloseIcon, MinimizeIcon } from './icons';
@@ -20,8 +20,8 @@ export function TitleBar({ account }: { account?: ReactNode }) {
   return (
     <header className="titlebar" onMouseDown={onBarMouseDown}>
       <div className="titlebar-left">
-        <img className="titlebar-logo" src="/zandori_logo.svg" alt="Zandori" draggable={false} />
-        <span className="titlebar-label">LAUNCHER</span>
+        <img className="titlebar-logo" src="/zandori_logo.svg" alt={texts.window.logoAlt} draggable={false} />
+        <span className="titlebar-label">{texts.window.productLabel}</span>
         <OfflineNote />
       </div>
       <div className="titlebar-right">
@@ -32,10 +32,10 @@ export function TitleBar({ account }: { account?: ReactNode }) {
           </button>
         )}
         {account}
-        <button className="window-button" title="Minimize" aria-label="Minimize" onClick={minimizeWindow}>
+        <button className="window-button" title={texts.window.minimize} aria-label={texts.window.minimize} onClick={minimizeWindow}>
           <MinimizeIcon />
         </button>
-        <button className="window-button window-close" title="Close" aria-label="Close" onClick={requestClose}>
+        <button className="window-button window-close" title={texts.window.close} aria-label={texts.window.close} onClick={requestClose}>
           <CloseIcon />
         </button>
       </div>

@@ -1,8 +1,8 @@
-import { catalogue } from './catalogue';
+import { textsFor } from './texts';
 
 describe('text catalogue', () => {
   test('texts built from one value', () => {
-    const t = catalogue('en');
+    const t = textsFor('en');
     const rows: [string, string, string][] = [
       [
         'close guard, one game',
@@ -26,7 +26,7 @@ describe('text catalogue', () => {
 
   test('every locale is answered in English', () => {
     for (const locale of ['de', 'fr-CA', '', undefined]) {
-      expect(catalogue(locale).update.checking, String(locale)).toBe('Checking for updates...');
+      expect(textsFor(locale).update.checking, String(locale)).toBe('Checking for updates...');
     }
   });
 });
