@@ -1,11 +1,16 @@
 ; The launcher's own setup program for Windows, per user, no administrator rights.
 ;
-;   makensis -DVERSION=<x.y.z> -DLAUNCHER_EXE=<path to zandori.exe> -DOUTFILE=<setup.exe> zandori-setup.nsi
+;   makensis -DVERSION=<x.y.z> -DLAUNCHER_EXE=<path to zandori.exe> -DLOADER_DLL=<path to WebView2Loader.dll>
+;            -DOUTFILE=<setup.exe> zandori-setup.nsi
 ;
 ; Switches: /S silent (NSIS), /P passive (progress only, no questions, closes
 ; itself), /R start the launcher when done, /UPDATE the running launcher
 ; handed over to us (no shortcuts are made again), /ARGS everything after it
 ; is passed to the started launcher verbatim. /D=<folder> as usual for NSIS.
+;
+; The launcher's window needs the Microsoft Edge WebView2 Runtime. An
+; interactive or passive install without it says so and asks whether to go
+; on; a silent install and an update (the launcher ran before) go on.
 ;
 ; The launcher is replaced by renames inside its folder: the new file is
 ; written next to the old one first, so a failed write leaves the old
@@ -21,6 +26,9 @@ SetCompressor /SOLID lzma
 !ifndef LAUNCHER_EXE
   !error "LAUNCHER_EXE is not defined"
 !endif
+!ifndef LOADER_DLL
+  !error "LOADER_DLL is not defined"
+!endif
 !ifndef OUTFILE
   !define OUTFILE "Zandori_${VERSION}_x64-setup.exe"
 !endif
@@ -28,6 +36,9 @@ SetCompressor /SOLID lzma
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 !include "WordFunc.nsh"
+
+; The runtime's client ID, under which its installer records the version (pv).
+!define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 
 Name "Zandori"
 OutFile "${OUTFILE}"
@@ -76,6 +87,39 @@ Function .onInit
     StrCpy $Update 1
   ${EndIf}
   ClearErrors
+  ${If} $Update != 1
+  ${AndIfNot} ${Silent}
+    Call AskWithoutWebView2Runtime
+  ${EndIf}
+FunctionEnd
+
+; $0: 1 when a version of the runtime is recorded for the machine (either
+; registry view) or for this user, else 0.
+Function FindWebView2Runtime
+  StrCpy $0 0
+  ReadRegStr $1 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_CLIENT}" "pv"
+  ${If} $1 == ""
+  ${OrIf} $1 == "0.0.0.0"
+    ReadRegStr $1 HKLM "SOFTWARE\${WEBVIEW2_CLIENT}" "pv"
+  ${EndIf}
+  ${If} $1 == ""
+  ${OrIf} $1 == "0.0.0.0"
+    ReadRegStr $1 HKCU "Software\${WEBVIEW2_CLIENT}" "pv"
+  ${EndIf}
+  ${If} $1 != ""
+  ${AndIf} $1 != "0.0.0.0"
+    StrCpy $0 1
+  ${EndIf}
+  ClearErrors
+FunctionEnd
+
+Function AskWithoutWebView2Runtime
+  Call FindWebView2Runtime
+  ${If} $0 == 1
+    Return
+  ${EndIf}
+  MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION "Zandori needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.$\n$\nMicrosoft offers it at https://developer.microsoft.com/microsoft-edge/webview2/$\n$\nInstall Zandori anyway? It starts once the runtime is installed." /SD IDOK IDOK +2
+  Quit
 FunctionEnd
 
 Function SkipInPassiveMode
@@ -135,6 +179,8 @@ Section "Zandori"
   ${EndIf}
   ; A launcher still running from the old file keeps it until it ends.
   Delete /REBOOTOK "$INSTDIR\zandori.exe.old"
+  ; Finds the WebView2 Runtime for the launcher's window.
+  File "/oname=WebView2Loader.dll" "${LOADER_DLL}"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayName" "Zandori"
@@ -160,6 +206,7 @@ Section "Uninstall"
   Delete "$INSTDIR\zandori.exe"
   Delete "$INSTDIR\zandori.exe.old"
   Delete "$INSTDIR\zandori.exe.new"
+  Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\Zandori.lnk"

@@ -2,7 +2,7 @@
 // THE platform seam for the window: one frameless main window hosting the web
 // view, the embedded files served from memory under the start page's origin,
 // named commands from the page, events to the page, and the setup hook.
-// gtk_shell.cpp implements it on Linux; a Win32 + WebView2 file will on Windows.
+// gtk_shell.cpp implements it on Linux, win_shell.cpp (Win32 + WebView2) on Windows.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -28,7 +28,8 @@ struct WindowConfig {
 };
 
 struct Options {
-    // Lets WebKitWebDriver drive the window; never on in a normal start.
+    // Lets a WebDriver drive the window (WebKitWebDriver on Linux, Edge's
+    // through WebView2's remote debugging on Windows); never on in a normal start.
     bool automation = false;
 };
 

@@ -1,0 +1,786 @@
+// The window shell on Windows: Win32 + WebView2.
+#include <windows.h>
+#include <dwmapi.h>
+#include <shellscalingapi.h>
+#include <shlwapi.h>
+
+#include <WebView2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config.hpp"
+#include "logging/log.hpp"
+#include "platform/platform.hpp"
+#include "platform/win32_text.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/dispatch.hpp"
+#include "shell/embedded_response.hpp"
+#include "shell/page_policy.hpp"
+#include "shell/running_workers.hpp"
+#include "shell/shell.hpp"
+#include "shell/web_message.hpp"
+#include "shell/window_geometry.hpp"
+
+namespace zandori::shell {
+namespace {
+
+using nlohmann::json;
+using platform::win32::utf8;
+using platform::win32::wide;
+
+constexpr const wchar_t* window_class = L"ZandoriMainWindow";
+constexpr UINT run_task_message = WM_APP + 1;
+// Destroys the window once the web view's callback that asked for it has
+// returned: the web view is closed outside its own callbacks.
+constexpr UINT destroy_message = WM_APP + 2;
+// Where a WebDriver for Edge attaches (ms:edgeOptions debuggerAddress) when
+// the launcher runs with --automation.
+constexpr int automation_port = 9222;
+constexpr const char* runtime_address = "https://developer.microsoft.com/microsoft-edge/webview2/";
+
+std::string missing_runtime_text() {
+    return std::string(config::product_name) +
+           " needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.\n\n"
+           "Microsoft offers it at " + runtime_address + "\n\nInstall it, then start " +
+           std::string(config::product_name) + " again.";
+}
+
+// Copies a string the web view allocated and frees it.
+std::string take(LPWSTR text) {
+    if (!text) return {};
+    std::string copy = utf8(text);
+    CoTaskMemFree(text);
+    return copy;
+}
+
+// A string handed to the web view, which frees it.
+HRESULT give(const std::wstring& text, LPWSTR* out) {
+    if (!out) return E_POINTER;
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    if (!*out) return E_OUTOFMEMORY;
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, *out);
+    return S_OK;
+}
+
+template <typename T>
+class Com {
+public:
+    Com() = default;
+    explicit Com(T* owned) : p_(owned) {}
+    ~Com() { reset(); }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    Com(Com&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    // Keeps a reference of its own to `shared`, which its caller still holds.
+    void share(T* shared) {
+        if (shared) shared->AddRef();
+        reset();
+        p_ = shared;
+    }
+    T** put() {
+        reset();
+        return &p_;
+    }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// One COM object for one callback of the web view: the completion and event
+// handler interfaces all have a single Invoke.
+template <typename Interface, typename Function, typename... Args>
+class Handler final : public Interface {
+public:
+    Handler(REFIID iid, Function function) : iid_(iid), function_(std::move(function)) {}
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
+
+private:
+    std::atomic<ULONG> references_{1};
+    const IID& iid_;
+    Function function_;
+};
+
+template <typename Interface, typename Function, typename Method>
+struct HandlerFor;
+template <typename Interface, typename Function, typename Class, typename... Args>
+struct HandlerFor<Interface, Function, HRESULT (STDMETHODCALLTYPE Class::*)(Args...)> {
+    using type = Handler<Interface, Function, Args...>;
+};
+
+// The handler as the one reference its caller owns.
+template <typename Interface, typename Function>
+Com<Interface> handler(REFIID iid, Function function) {
+    using Type = typename HandlerFor<Interface, Function, decltype(&Interface::Invoke)>::type;
+    return Com<Interface>(new Type(iid, std::move(function)));
+}
+
+class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration {
+public:
+    explicit SchemeRegistration(std::wstring name) : name_(std::move(name)) {}
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2CustomSchemeRegistration)) {
+            *out = static_cast<ICoreWebView2CustomSchemeRegistration*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR* name) override { return give(name_, name); }
+    HRESULT STDMETHODCALLTYPE get_TreatAsSecure(BOOL* secure) override {
+        *secure = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_TreatAsSecure(BOOL) override { return E_NOTIMPL; }
+    // Only the launcher's own origin asks for its files.
+    HRESULT STDMETHODCALLTYPE GetAllowedOrigins(UINT32* count, LPWSTR** origins) override {
+        *count = 0;
+        *origins = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetAllowedOrigins(UINT32, LPCWSTR*) override { return E_NOTIMPL; }
+    // zandori://localhost/...: the host makes it an origin as on Linux.
+    HRESULT STDMETHODCALLTYPE get_HasAuthorityComponent(BOOL* has) override {
+        *has = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_HasAuthorityComponent(BOOL) override { return E_NOTIMPL; }
+
+private:
+    std::atomic<ULONG> references_{1};
+    std::wstring name_;
+};
+
+class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions, public ICoreWebView2EnvironmentOptions4 {
+public:
+    EnvironmentOptions(std::wstring browser_arguments, std::wstring target_version)
+        : browser_arguments_(std::move(browser_arguments)),
+          target_version_(std::move(target_version)),
+          scheme_(new SchemeRegistration(wide(scheme))) {}
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
+            *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
+        } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions4)) {
+            *out = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+        return give(browser_arguments_, value);
+    }
+    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(L"", value); }
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+        return give(target_version_, value);
+    }
+    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+        *allow = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCustomSchemeRegistrations(UINT32* count,
+                                                           ICoreWebView2CustomSchemeRegistration*** out) override {
+        auto** list = static_cast<ICoreWebView2CustomSchemeRegistration**>(
+            CoTaskMemAlloc(sizeof(ICoreWebView2CustomSchemeRegistration*)));
+        if (!list) return E_OUTOFMEMORY;
+        list[0] = scheme_.get();
+        list[0]->AddRef();
+        *count = 1;
+        *out = list;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetCustomSchemeRegistrations(UINT32, ICoreWebView2CustomSchemeRegistration**) override {
+        return E_NOTIMPL;
+    }
+
+private:
+    std::atomic<ULONG> references_{1};
+    std::wstring browser_arguments_;
+    std::wstring target_version_;
+    Com<ICoreWebView2CustomSchemeRegistration> scheme_;
+};
+
+using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+using AvailableVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
+
+// The loader the setup installs beside the launcher; it finds the runtime.
+struct Loader {
+    CreateEnvironment create_environment = nullptr;
+    AvailableVersion available_version = nullptr;
+};
+
+Result<Loader> load_loader() {
+    wchar_t self[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+    auto path = std::filesystem::path(std::wstring(self, length)).parent_path() / L"WebView2Loader.dll";
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (!module) return fail("could not load " + utf8(path.wstring()) + " (error " + std::to_string(GetLastError()) + ")");
+    Loader loader{
+        reinterpret_cast<CreateEnvironment>(
+            reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions"))),
+        reinterpret_cast<AvailableVersion>(
+            reinterpret_cast<void*>(GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")))};
+    if (!loader.create_environment || !loader.available_version) {
+        return fail(utf8(path.wstring()) + " is not the WebView2 loader");
+    }
+    return loader;
+}
+
+// Shown and logged, so that a start without a window is never silent.
+Error stop_with_message(const std::string& text) {
+    logging::error("zandori::shell", text);
+    MessageBoxW(nullptr, wide(text).c_str(), wide(config::product_name).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return fail(text);
+}
+
+class WinShell : public EventEmitter {
+public:
+    WinShell(std::span<const embedded::File> files, commands::CommandTable& table)
+        : files_(files), table_(table), context_{*this, state_} {}
+
+    Result<Ended> run(const WindowConfig& config, const SetupHook& setup, const ClosingHook& closing,
+                      const Options& options) {
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+        logging::info("zandori::shell", "started as: " + utf8(GetCommandLineW()));
+        auto loader = load_loader();
+        if (!loader) {
+            return stop_with_message(std::string(config::product_name) +
+                                     " cannot start: a file of its own is missing or damaged (" + loader.error() +
+                                     "). Install " + std::string(config::product_name) + " again.");
+        }
+        LPWSTR version = nullptr;
+        if (FAILED(loader->available_version(nullptr, &version)) || !version) return stop_with_message(missing_runtime_text());
+        logging::info("zandori::shell", "WebView2 Runtime " + take(version));
+
+        if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return fail("could not initialise COM");
+        start_url_ = std::string(origin) + "/" + config.start_page;
+        if (auto built = build_window(config); !built) return Error{built.error()};
+        if (auto started = create_web_view(*loader, options); !started) {
+            DestroyWindow(hwnd_);
+            return Error{started.error()};
+        }
+        add_window_operations();
+        if (auto done = setup(state_, table_, *this); !done) {
+            DestroyWindow(hwnd_);
+            return Error{done.error()};
+        }
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (failure_) return stop_with_message(std::string(config::product_name) + " could not open its window: " + *failure_);
+
+        closing();
+        std::size_t still_running = workers_.wait_until_idle(std::chrono::steady_clock::now() + worker_grace);
+        return Ended{exit_code_, still_running};
+    }
+
+    void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+        auto script = dispatch_event_script(event, payload.dump(-1, ' ', false, json::error_handler_t::replace));
+        post_to_main([this, script = std::move(script)] {
+            if (!web_view_ || !page_is_ours()) return;
+            web_view_->ExecuteScript(wide(script).c_str(), nullptr);
+        });
+    }
+
+private:
+    void post_to_main(std::function<void()> work) {
+        auto task = std::make_unique<std::function<void()>>(std::move(work));
+        HWND window = hwnd_.load();
+        if (window && PostMessageW(window, run_task_message, 0, reinterpret_cast<LPARAM>(task.get()))) {
+            task.release();
+        }
+    }
+
+    PostToMain poster() {
+        return [this](std::function<void()> work) { post_to_main(std::move(work)); };
+    }
+
+    bool page_is_ours() const {
+        LPWSTR uri = nullptr;
+        if (!web_view_ || FAILED(web_view_->get_Source(&uri))) return false;
+        return is_own_page(take(uri));
+    }
+
+    Result<void> build_window(const WindowConfig& config) {
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW type{};
+        type.cbSize = sizeof type;
+        type.lpfnWndProc = &WinShell::window_procedure;
+        type.hInstance = instance;
+        type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        type.lpszClassName = window_class;
+        if (!RegisterClassExW(&type)) return fail("could not register the window class");
+
+        HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        GetMonitorInfoW(monitor, &info);
+        UINT dpi_x = 96, dpi_y = 96;
+        if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) dpi_x = 96;
+        const Rect work{info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                        info.rcWork.bottom - info.rcWork.top};
+        const Rect place = centred_window(config.width, config.height, dpi_x, work);
+        logical_width_ = config.width;
+        logical_height_ = config.height;
+
+        // A caption style without a frame (WM_NCCALCSIZE below gives the whole
+        // window to the page): the system keeps its shadow, its minimise
+        // animation and its task bar button; the page draws the title bar.
+        HWND window = CreateWindowExW(WS_EX_APPWINDOW, window_class, wide(config.title).c_str(),
+                                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, place.left, place.top,
+                                      place.width, place.height, nullptr, nullptr, instance, this);
+        if (!window) return fail("could not create the window (error " + std::to_string(GetLastError()) + ")");
+        hwnd_ = window;
+        const MARGINS shadow{0, 0, 0, 1};
+        DwmExtendFrameIntoClientArea(window, &shadow);
+        ShowWindow(window, SW_SHOWNORMAL);
+        UpdateWindow(window);
+        return {};
+    }
+
+    Result<void> create_web_view(const Loader& loader, const Options& options) {
+        // Cookies and local storage live under the launcher's own data folder,
+        // so a sign-in and the interface's settings survive a restart.
+        auto local = platform::local_data_dir();
+        if (!local) return fail("no web view data dir: " + local.error());
+        auto data = *local / config::app_identifier / "webview";
+        if (auto made = platform::create_private_folders(data); !made) {
+            return fail("no web view data dir: " + made.error());
+        }
+        std::wstring arguments;
+        if (options.automation) arguments = L"--remote-debugging-port=" + std::to_wstring(automation_port);
+        Com<ICoreWebView2EnvironmentOptions> environment_options(
+            new EnvironmentOptions(arguments, wide(ZANDORI_WEBVIEW2_TARGET_VERSION)));
+        dev_tools_ = options.automation;
+#ifndef NDEBUG
+        dev_tools_ = true;
+#endif
+        auto created = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+            [this](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+                if (FAILED(result) || !environment) return give_up("could not start the web view", result);
+                environment_.share(environment);
+                auto controller_created = handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                    [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+                        if (FAILED(result) || !controller) return give_up("could not create the web view", result);
+                        if (!hwnd_.load()) return S_OK;
+                        controller_.share(controller);
+                        controller_->get_CoreWebView2(web_view_.put());
+                        set_up_web_view();
+                        return S_OK;
+                    });
+                return environment_->CreateCoreWebView2Controller(hwnd_.load(), controller_created.get());
+            });
+        {
+            // The web view's own processes start now and keep cookies and
+            // local storage, the signed-in session among them, in files of their own.
+            platform::PrivateFileCreation private_files;
+            HRESULT started =
+                loader.create_environment(nullptr, data.c_str(), environment_options.get(), created.get());
+            if (FAILED(started)) return fail("could not start the web view (HRESULT " + hex(started) + ")");
+        }
+        return {};
+    }
+
+    static std::string hex(HRESULT result) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+        return text;
+    }
+
+    // The web view could not be made: the window goes, and run() fails.
+    HRESULT give_up(const std::string& what, HRESULT result) {
+        failure_ = what + " (HRESULT " + hex(result) + ")";
+        destroy_later();
+        return S_OK;
+    }
+
+    void destroy_later() {
+        if (HWND window = hwnd_.load()) PostMessageW(window, destroy_message, 0, 0);
+    }
+
+    void set_up_web_view() {
+        resize_web_view();
+        Com<ICoreWebView2Settings> settings;
+        web_view_->get_Settings(settings.put());
+        settings->put_AreDevToolsEnabled(dev_tools_);
+        settings->put_AreDefaultContextMenusEnabled(dev_tools_);
+        settings->put_IsStatusBarEnabled(FALSE);
+        settings->put_IsZoomControlEnabled(FALSE);
+        settings->put_IsWebMessageEnabled(TRUE);
+
+        web_view_->AddScriptToExecuteOnDocumentCreated(
+            wide(in_own_top_document(bridge_script(web_message_post()))).c_str(), nullptr);
+        web_view_->AddWebResourceRequestedFilter((wide(origin) + L"/*").c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+
+        EventRegistrationToken token;
+        web_view_->add_WebResourceRequested(
+            handler<ICoreWebView2WebResourceRequestedEventHandler>(
+                IID_ICoreWebView2WebResourceRequestedEventHandler,
+                [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return serve(args); })
+                .get(),
+            &token);
+        web_view_->add_WebMessageReceived(
+            handler<ICoreWebView2WebMessageReceivedEventHandler>(
+                IID_ICoreWebView2WebMessageReceivedEventHandler,
+                [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return on_message(args); })
+                .get(),
+            &token);
+        web_view_->add_NavigationStarting(
+            handler<ICoreWebView2NavigationStartingEventHandler>(
+                IID_ICoreWebView2NavigationStartingEventHandler,
+                [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) { return on_navigation(args); })
+                .get(),
+            &token);
+        web_view_->add_FrameNavigationStarting(
+            handler<ICoreWebView2NavigationStartingEventHandler>(
+                IID_ICoreWebView2NavigationStartingEventHandler,
+                [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) { return on_navigation(args); })
+                .get(),
+            &token);
+        // There is never a second view: the address is opened with the system or refused.
+        web_view_->add_NewWindowRequested(
+            handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                IID_ICoreWebView2NewWindowRequestedEventHandler,
+                [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                    args->put_Handled(TRUE);
+                    LPWSTR uri = nullptr;
+                    BOOL user = FALSE;
+                    args->get_Uri(&uri);
+                    args->get_IsUserInitiated(&user);
+                    follow(take(uri), true, user);
+                    return S_OK;
+                })
+                .get(),
+            &token);
+        web_view_->add_NavigationCompleted(
+            handler<ICoreWebView2NavigationCompletedEventHandler>(
+                IID_ICoreWebView2NavigationCompletedEventHandler,
+                [](ICoreWebView2* view, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+                    BOOL succeeded = FALSE;
+                    args->get_IsSuccess(&succeeded);
+                    LPWSTR uri = nullptr;
+                    view->get_Source(&uri);
+                    if (succeeded) logging::info("zandori::shell", "page loaded: " + take(uri));
+                    else CoTaskMemFree(uri);
+                    return S_OK;
+                })
+                .get(),
+            &token);
+        web_view_->add_ProcessFailed(
+            handler<ICoreWebView2ProcessFailedEventHandler>(
+                IID_ICoreWebView2ProcessFailedEventHandler,
+                [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) { return on_process_failed(args); })
+                .get(),
+            &token);
+        web_view_->Navigate(wide(start_url_).c_str());
+    }
+
+    HRESULT serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
+        Com<ICoreWebView2WebResourceRequest> request;
+        args->get_Request(request.put());
+        LPWSTR uri = nullptr;
+        if (!request || FAILED(request->get_Uri(&uri))) return S_OK;
+        auto found = embedded_response(files_, take(uri));
+        Com<ICoreWebView2WebResourceResponse> response;
+        if (found) {
+            Com<IStream> body(SHCreateMemStream(reinterpret_cast<const BYTE*>(found->body.data()),
+                                                static_cast<UINT>(found->body.size())));
+            auto headers = wide("Content-Type: " + std::string(found->content_type));
+            environment_->CreateWebResourceResponse(body.get(), 200, L"OK", headers.c_str(), response.put());
+        } else {
+            environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.put());
+        }
+        return args->put_Response(response.get());
+    }
+
+    HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+        LPWSTR source = nullptr;
+        LPWSTR text = nullptr;
+        args->get_Source(&source);
+        std::string from = take(source);
+        if (FAILED(args->TryGetWebMessageAsString(&text))) return S_OK;
+        auto call = read_web_call(take(text));
+        if (!call) return S_OK;
+        // Messages of this event come from the top document only (frames have
+        // events of their own, never listened to); it must still be ours.
+        if (!answers_calls_from(true, from)) {
+            answer(call->id, fail("native access is refused to this page"));
+            return S_OK;
+        }
+        dispatch(
+            table_, context_, call->text,
+            [this, id = call->id](const Result<commands::Answer>& result) { answer(id, result); }, poster(),
+            workers_);
+        return S_OK;
+    }
+
+    void answer(double id, const Result<commands::Answer>& result) {
+        if (!web_view_) return;
+        web_view_->PostWebMessageAsString(wide(web_answer(id, reply_text(result))).c_str());
+    }
+
+    HRESULT on_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
+        LPWSTR uri = nullptr;
+        BOOL user = FALSE;
+        args->get_Uri(&uri);
+        args->get_IsUserInitiated(&user);
+        if (!follow(take(uri), false, user)) args->put_Cancel(TRUE);
+        return S_OK;
+    }
+
+    // Carries out the page policy; true when the web view may load `url` itself.
+    bool follow(const std::string& url, bool new_window, bool user_gesture) {
+        switch (decide_navigation(url, new_window, user_gesture)) {
+            case Navigation::load:
+                return true;
+            case Navigation::open_externally:
+                open_with_system(url);
+                return false;
+            case Navigation::refuse:
+                logging::warn("zandori::shell", "refused to navigate to " + url);
+                return false;
+        }
+        return false;
+    }
+
+    // Through the opener command, so that the window and the page's click
+    // handler share one allow-list and one log line.
+    void open_with_system(const std::string& url) {
+        const commands::Command* opener = table_.find("opener.open_url");
+        if (!opener) return;
+        if (auto opened = opener->handler(json{{"url", url}}, context_); !opened) {
+            logging::warn("zandori::shell", "could not open " + url + ": " + opened.error());
+        }
+    }
+
+    HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+        args->get_ProcessFailedKind(&kind);
+        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+            // Every web view process is gone with it: nothing is left to load a page again.
+            exit_code_ = 1;
+            logging::error("zandori::shell", "the web view's browser process ended; closing");
+            destroy_later();
+            return S_OK;
+        }
+        if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+            kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+            logging::warn("zandori::shell", "a web view helper process failed (kind " + std::to_string(kind) + ")");
+            return S_OK;
+        }
+        // A page that is gone cannot answer a close request: the window stays
+        // closable until the page, loaded again, guards closing again.
+        close_guarded_ = false;
+        logging::warn("zandori::shell", kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
+                                            ? "the web process ended; loading the page again"
+                                            : "the web process stopped answering; loading the page again");
+        web_view_->Navigate(wide(start_url_).c_str());
+        return S_OK;
+    }
+
+    void resize_web_view() {
+        HWND window = hwnd_.load();
+        if (!controller_ || !window) return;
+        RECT bounds;
+        GetClientRect(window, &bounds);
+        controller_->put_Bounds(bounds);
+    }
+
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_NCCREATE) {
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<WinShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (!self) return DefWindowProcW(window, message, wparam, lparam);
+        return self->handle(window, message, wparam, lparam);
+    }
+
+    LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        switch (message) {
+            case run_task_message: {
+                std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+                (*task)();
+                return 0;
+            }
+            case destroy_message:
+                DestroyWindow(window);
+                return 0;
+            case WM_NCCALCSIZE:
+                // No frame: the page fills the window.
+                if (wparam) return 0;
+                break;
+            case WM_NCHITTEST:
+                // Moving goes through the page's drag region; nothing resizes.
+                return HTCLIENT;
+            case WM_SIZE:
+                if (controller_) {
+                    controller_->put_IsVisible(wparam != SIZE_MINIMIZED);
+                    resize_web_view();
+                }
+                return 0;
+            case WM_MOVE:
+                if (controller_) controller_->NotifyParentWindowPositionChanged();
+                return 0;
+            case WM_SETFOCUS:
+                if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+                return 0;
+            case WM_DPICHANGED: {
+                // The logical size stays; the system suggests where it goes.
+                const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+                const UINT dpi = HIWORD(wparam);
+                SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                             physical_pixels(logical_width_, dpi), physical_pixels(logical_height_, dpi),
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                return 0;
+            }
+            case WM_CLOSE:
+                // While the interface guards closing, a close request is its to
+                // decide; it answers with window.destroy when the window may go.
+                if (close_guarded_ && web_view_ && page_is_ours()) {
+                    emit("close-requested", nlohmann::ordered_json::object());
+                    return 0;
+                }
+                destroy_later();
+                return 0;
+            case WM_DESTROY:
+                if (controller_) controller_->Close();
+                web_view_.reset();
+                controller_.reset();
+                hwnd_ = nullptr;
+                PostQuitMessage(0);
+                return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    void add_window_operations() {
+        using commands::RunsOn;
+        auto on_window = [this](auto action) {
+            return [this, action](const json&, commands::Context&) -> Result<commands::Answer> {
+                if (HWND window = hwnd_.load()) action(window);
+                return commands::Answer(nullptr);
+            };
+        };
+        table_.add("window.minimize", RunsOn::main_thread, on_window([](HWND window) { ShowWindow(window, SW_MINIMIZE); }));
+        table_.add("window.close", RunsOn::main_thread,
+                   on_window([](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }));
+        table_.add("window.destroy", RunsOn::main_thread, on_window([this](HWND) { destroy_later(); }));
+        // The page asks while its mouse button is down: the move loop takes
+        // over as if the press had been on a title bar. Posted, so the loop
+        // does not run inside the web view's message callback.
+        table_.add("window.start_dragging", RunsOn::main_thread, on_window([](HWND window) {
+                       POINT cursor;
+                       GetCursorPos(&cursor);
+                       ReleaseCapture();
+                       PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+                   }));
+        table_.add("process.exit", RunsOn::main_thread,
+                   [this](const json& args, commands::Context&) -> Result<commands::Answer> {
+                       exit_code_ = args.is_object() && args.contains("code") && args["code"].is_number_integer()
+                                        ? args["code"].get<int>()
+                                        : 0;
+                       // Ends the event loop; run() then closes in order.
+                       destroy_later();
+                       return commands::Answer(nullptr);
+                   });
+        table_.add("window.set_close_guard", RunsOn::main_thread,
+                   [this](const json& args, commands::Context&) -> Result<commands::Answer> {
+                       auto guarded = args.is_object() ? args.find("enabled") : args.end();
+                       if (!args.is_object() || guarded == args.end() || !guarded->is_boolean()) {
+                           return fail("invalid args `enabled` for command `window.set_close_guard`: expected a boolean");
+                       }
+                       if (close_guarded_ != guarded->get<bool>()) {
+                           close_guarded_ = guarded->get<bool>();
+                           logging::info("zandori::shell", close_guarded_ ? "the page guards closing"
+                                                                          : "the page no longer guards closing");
+                       }
+                       return commands::Answer(nullptr);
+                   });
+    }
+
+    std::span<const embedded::File> files_;
+    commands::CommandTable& table_;
+    SharedState state_;
+    commands::Context context_;
+    std::atomic<HWND> hwnd_{nullptr};
+    Com<ICoreWebView2Environment> environment_;
+    Com<ICoreWebView2Controller> controller_;
+    Com<ICoreWebView2> web_view_;
+    int logical_width_ = 0;
+    int logical_height_ = 0;
+    bool dev_tools_ = false;
+    bool close_guarded_ = false;
+    std::string start_url_;
+    std::optional<std::string> failure_;
+    RunningWorkers workers_;
+    int exit_code_ = 0;
+};
+
+}  // namespace
+
+Result<Ended> run(const WindowConfig& window, std::span<const embedded::File> files, commands::CommandTable& table,
+                  const SetupHook& setup, const ClosingHook& closing, const Options& options) {
+    // Lives until the process ends: detached workers may still answer through it.
+    auto* shell = new WinShell(files, table);
+    return shell->run(window, setup, closing, options);
+}
+
+}  // namespace zandori::shell
