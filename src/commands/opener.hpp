@@ -1,13 +1,9 @@
 #pragma once
 #include "commands/command_table.hpp"
 
-namespace zandori::app {
+namespace zandori::commands {
 
 // URL opener: open a URL with the system, reveal a file in its folder.
-void register_opener(commands::CommandTable& table);
+void register_opener(CommandTable& table);
 
-// Process control: restart. process.exit is the window shell's, so that it
-// closes in the same order as the window does.
-void register_process_control(commands::CommandTable& table);
-
-}  // namespace zandori::app
+}  // namespace zandori::commands

@@ -4,7 +4,7 @@
 // survive a power cut.
 #include <filesystem>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori::platform {
 

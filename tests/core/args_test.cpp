@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/args.hpp"
+#include "base/args.hpp"
 #include "commands/command_table.hpp"
 #include "commands/launcher_commands.hpp"
 
