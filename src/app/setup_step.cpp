@@ -6,8 +6,8 @@
 #include <webhook_relay/relay.hpp>
 
 #include "commands/throttled_signal.hpp"
+#include "commands/updater.hpp"
 #include "install/staged_switch.hpp"
-#include "update/register_updater.hpp"
 
 namespace zandori::app {
 
@@ -22,7 +22,7 @@ Result<void> setup_step(SharedState& state, commands::CommandTable& table, Event
     // Before the page can ask what is installed: a program whose update was
     // cut short is whole again, in the version its record names.
     install::recover_interrupted_installs();
-    if (auto registered = update::register_updater(table, update::compiled_settings()); !registered) {
+    if (auto registered = commands::register_updater(table, update::compiled_settings()); !registered) {
         return registered;
     }
     // Shared with the relay's threads, which live as long as the process.
@@ -34,7 +34,7 @@ Result<void> setup_step(SharedState& state, commands::CommandTable& table, Event
     options.on_activity = [activity_event] { activity_event->notify(); };
     // The relay binds its port on its own threads; a port already taken leaves
     // the launcher running without a relay.
-    state.put(webhook_relay::start_relay(options));
+    state.relay = webhook_relay::start_relay(options);
     return {};
 }
 

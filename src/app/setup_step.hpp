@@ -1,7 +1,7 @@
 #pragma once
+#include "base/result.hpp"
 #include "commands/command_table.hpp"
 #include "commands/shared_state.hpp"
-#include "common/result.hpp"
 
 namespace zandori::app {
 

@@ -6,12 +6,14 @@
 
 #include <webhook_relay/relay.hpp>
 
-#include "app/config.hpp"
-#include "app/facilities.hpp"
-#include "app/folders.hpp"
 #include "app/setup_step.hpp"
+#include "base/config.hpp"
+#include "base/folders.hpp"
+#include "commands/app.hpp"
 #include "commands/launcher_commands.hpp"
 #include "commands/manage_commands.hpp"
+#include "commands/opener.hpp"
+#include "commands/process.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/self_process.hpp"
@@ -87,8 +89,8 @@ int start(const shell::Options& options) {
     tighten_earlier_data();
 
     commands::CommandTable table;
-    register_opener(table);
-    register_process_control(table);
+    commands::register_app_commands(table);
+    commands::register_opener(table);
     commands::register_launcher_commands(table);
     commands::register_manage_commands(table);
 
@@ -96,10 +98,13 @@ int start(const shell::Options& options) {
     std::optional<webhook_relay::RelayHandle> relay;
     auto ran = shell::run(
         window, files, table,
-        [&](SharedState& state, commands::CommandTable& commands, EventEmitter& events) -> Result<void> {
+        [&](SharedState& state, commands::CommandTable& commands, EventEmitter& events,
+            const commands::EndRun& end_run) -> Result<void> {
+            // process.exit needs the window's way out, which exists only now.
+            commands::register_process_control(commands, end_run);
             auto done = setup_step(state, commands, events);
             if (!done) setup_failure = done.error();
-            if (const auto* started = state.get<webhook_relay::RelayHandle>()) relay = *started;
+            relay = state.relay;
             return done;
         },
         [&] {

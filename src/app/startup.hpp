@@ -4,7 +4,7 @@
 namespace zandori::app {
 
 // The launcher's start-up, in order: configuration and file table, logging,
-// URL opener, process control, commands, window, setup step, event loop.
+// the page's commands, window, process control and setup step, event loop.
 // Answers the process exit code.
 int start(const shell::Options& options);
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/events.hpp"
+#include "base/events.hpp"
+#include "base/result.hpp"
 #include "commands/shared_state.hpp"
-#include "common/result.hpp"
 
 namespace zandori::commands {
 

@@ -1,7 +1,7 @@
 #include <chrono>
 #include <exception>
 
-#include "commands/args.hpp"
+#include "base/args.hpp"
 #include "commands/launcher_commands.hpp"
 #include "install/in_flight.hpp"
 #include "install/install.hpp"

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "commands/args.hpp"
+#include "base/args.hpp"
 #include "commands/launcher_commands.hpp"
 #include "platform/platform.hpp"
 #include "registry/registry.hpp"

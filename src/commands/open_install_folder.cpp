@@ -1,8 +1,8 @@
 #include <system_error>
 
-#include "app/folders.hpp"
-#include "app/opener_rules.hpp"
-#include "commands/args.hpp"
+#include "base/folders.hpp"
+#include "commands/opener_rules.hpp"
+#include "base/args.hpp"
 #include "commands/manage_commands.hpp"
 #include "platform/platform.hpp"
 #include "registry/registry.hpp"

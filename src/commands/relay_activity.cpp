@@ -33,7 +33,7 @@ std::int64_t epoch_ms(std::chrono::system_clock::time_point at) {
 
 Result<Answer> relay_activity(const nlohmann::json&, Context& context) {
     Answer answer = {{"recorded", 0}, {"deliveries", Answer::array()}, {"games", Answer::array()}};
-    const auto* relay = context.state.get<webhook_relay::RelayHandle>();
+    const auto& relay = context.state.relay;
     if (!relay) return answer;
 
     const auto snapshot = relay->recent_activity();

@@ -6,7 +6,7 @@ namespace zandori::commands {
 
 Result<Answer> running_games(const nlohmann::json&, Context& context) {
     Answer slugs = Answer::array();
-    if (const auto* relay = context.state.get<webhook_relay::RelayHandle>()) {
+    if (const auto& relay = context.state.relay) {
         for (auto& slug : relay->registered_slugs()) slugs.push_back(std::move(slug));
     }
     return slugs;

@@ -1,27 +1,15 @@
 #pragma once
-// The shell's typed store of values handed to command handlers. Filled during
-// the setup step, before any command runs; read-only afterwards.
-#include <any>
-#include <map>
-#include <typeindex>
+// What the setup step hands to command handlers. Filled before any command
+// runs; read-only afterwards.
+#include <optional>
+
+#include <webhook_relay/relay.hpp>
 
 namespace zandori {
 
-class SharedState {
-public:
-    template <typename T>
-    void put(T value) {
-        values_[std::type_index(typeid(T))] = std::move(value);
-    }
-
-    template <typename T>
-    const T* get() const {
-        auto it = values_.find(std::type_index(typeid(T)));
-        return it == values_.end() ? nullptr : std::any_cast<T>(&it->second);
-    }
-
-private:
-    std::map<std::type_index, std::any> values_;
+struct SharedState {
+    // Empty until the setup step has started the relay.
+    std::optional<webhook_relay::RelayHandle> relay;
 };
 
 }  // namespace zandori

@@ -1,6 +1,6 @@
 #include <system_error>
 
-#include "commands/args.hpp"
+#include "base/args.hpp"
 #include "commands/manage_commands.hpp"
 #include "install/installed_size.hpp"
 #include "registry/registry.hpp"

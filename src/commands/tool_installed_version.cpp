@@ -1,4 +1,4 @@
-#include "commands/args.hpp"
+#include "base/args.hpp"
 #include "commands/launcher_commands.hpp"
 #include "registry/registry.hpp"
 

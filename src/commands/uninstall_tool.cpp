@@ -1,6 +1,6 @@
 #include <webhook_relay/relay.hpp>
 
-#include "commands/args.hpp"
+#include "base/args.hpp"
 #include "commands/manage_commands.hpp"
 #include "install/uninstall.hpp"
 

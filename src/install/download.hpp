@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/events.hpp"
-#include "common/result.hpp"
+#include "base/events.hpp"
+#include "base/result.hpp"
 #include "install/progress.hpp"
 
 namespace zandori::install {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/events.hpp"
-#include "common/result.hpp"
+#include "base/events.hpp"
+#include "base/result.hpp"
 #include "install/progress.hpp"
 #include "install/space_check.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/events.hpp"
+#include "base/events.hpp"
 
 namespace zandori::install {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori::install {
 

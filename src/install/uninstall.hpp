@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 #include "install/staged_switch.hpp"
 
 namespace zandori::install {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/config.hpp"
-#include "app/folders.hpp"
+#include "base/config.hpp"
+#include "base/folders.hpp"
 #include "logging/log_file.hpp"
 #include "platform/platform.hpp"
 

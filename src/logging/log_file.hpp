@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 #include "logging/log.hpp"
 
 namespace zandori::logging {

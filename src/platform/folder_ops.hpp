@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori::platform {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori::platform {
 

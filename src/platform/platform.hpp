@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori::platform {
 

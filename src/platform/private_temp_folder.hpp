@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 #include "platform/output_file.hpp"
 
 namespace zandori::platform {

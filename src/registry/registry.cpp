@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/folders.hpp"
+#include "base/folders.hpp"
 #include "platform/folder_ops.hpp"
 #include "platform/output_file.hpp"
 #include "platform/platform.hpp"

@@ -1,6 +1,6 @@
 #include "shell/embedded_response.hpp"
 
-#include "app/config.hpp"
+#include "base/config.hpp"
 #include "shell/page_policy.hpp"
 #include "shell/shell.hpp"
 

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/config.hpp"
+#include "base/args.hpp"
+#include "base/config.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge_script.hpp"
@@ -62,7 +63,12 @@ public:
             webkit_web_view_load_uri(web_view_, start_url_.c_str());
         }
         add_window_operations();
-        if (auto done = setup(state_, table_, *this); !done) return Error{done.error()};
+        auto end_run = [this](int exit_code) {
+            exit_code_ = exit_code;
+            // Ends the event loop; run() then closes in order.
+            if (web_view_) gtk_widget_destroy(window_);
+        };
+        if (auto done = setup(state_, table_, *this, end_run); !done) return Error{done.error()};
         gtk_main();
 
         closing();
@@ -340,8 +346,6 @@ private:
                 return commands::Answer(nullptr);
             };
         };
-        table_.add("app.version", RunsOn::main_thread,
-                   [](const json&, commands::Context&) -> Result<commands::Answer> { return commands::Answer(config::app_version()); });
         table_.add("window.minimize", RunsOn::main_thread,
                    on_window([this] { gtk_window_iconify(GTK_WINDOW(window_)); }));
         table_.add("window.close", RunsOn::main_thread, on_window([this] { gtk_window_close(GTK_WINDOW(window_)); }));
@@ -350,23 +354,12 @@ private:
                        gtk_window_begin_move_drag(GTK_WINDOW(window_), last_press_.button ? last_press_.button : 1,
                                                   last_press_.x_root, last_press_.y_root, last_press_.time);
                    }));
-        table_.add("process.exit", RunsOn::main_thread,
-                   [this](const json& args, commands::Context&) -> Result<commands::Answer> {
-                       exit_code_ = args.is_object() && args.contains("code") && args["code"].is_number_integer()
-                                        ? args["code"].get<int>()
-                                        : 0;
-                       // Ends the event loop; run() then closes in order.
-                       if (web_view_) gtk_widget_destroy(window_);
-                       return commands::Answer(nullptr);
-                   });
         table_.add("window.set_close_guard", RunsOn::main_thread,
                    [this](const json& args, commands::Context&) -> Result<commands::Answer> {
-                       auto guarded = args.is_object() ? args.find("enabled") : args.end();
-                       if (!args.is_object() || guarded == args.end() || !guarded->is_boolean()) {
-                           return fail("invalid args `enabled` for command `window.set_close_guard`: expected a boolean");
-                       }
-                       if (close_guarded_ != guarded->get<bool>()) {
-                           close_guarded_ = guarded->get<bool>();
+                       auto guarded = commands::Args("window.set_close_guard", args).required_flag("enabled");
+                       if (!guarded) return Error{guarded.error()};
+                       if (close_guarded_ != *guarded) {
+                           close_guarded_ = *guarded;
                            logging::info("zandori::shell", close_guarded_ ? "the page guards closing"
                                                                           : "the page no longer guards closing");
                        }

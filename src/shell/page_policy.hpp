@@ -9,10 +9,6 @@ namespace zandori::shell {
 // Whether `url` is a page of the launcher's own origin, zandori://localhost.
 bool is_own_page(std::string_view url);
 
-// Whether `url` is one the system's handlers may open for the user: http,
-// https, mailto and tel, as the page's click handler allows.
-bool opens_externally(std::string_view url);
-
 enum class Navigation {
     load,             // the launcher's own page
     open_externally,  // handed to the system browser instead

@@ -9,9 +9,10 @@
 #include <span>
 #include <string>
 
+#include "base/result.hpp"
 #include "commands/command_table.hpp"
+#include "commands/process.hpp"
 #include "commands/shared_state.hpp"
-#include "common/result.hpp"
 #include "embedded/embedded_files.hpp"
 
 namespace zandori::shell {
@@ -34,8 +35,10 @@ struct Options {
 };
 
 // Runs once on the main thread after the window exists and before the page's
-// first command is served; a failure ends start-up.
-using SetupHook = std::function<Result<void>(SharedState& state, commands::CommandTable& table, EventEmitter& events)>;
+// first command is served; a failure ends start-up. `end_run` ends the event
+// loop as closing the window does, with the exit code run() answers.
+using SetupHook = std::function<Result<void>(SharedState& state, commands::CommandTable& table, EventEmitter& events,
+                                             const commands::EndRun& end_run)>;
 
 // Runs on the main thread once the window is gone, before the shell waits for
 // the commands still running on workers.
@@ -54,9 +57,9 @@ struct Ended {
 
 // Builds the window and runs the event loop until the window is gone or the
 // page calls process.exit; then `closing` runs and the commands running on
-// workers get worker_grace to end. The shell adds its own window operations
-// and process.exit to `table`; everything the page may call is in the table,
-// and any other name is refused.
+// workers get worker_grace to end. The shell adds only its own window
+// operations (window.*) to `table`; everything the page may call is in the
+// table, and any other name is refused.
 Result<Ended> run(const WindowConfig& window, std::span<const embedded::File> files,
                   commands::CommandTable& table, const SetupHook& setup, const ClosingHook& closing,
                   const Options& options);

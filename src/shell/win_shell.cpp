@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.hpp"
+#include "base/args.hpp"
+#include "base/config.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32_text.hpp"
@@ -312,7 +313,12 @@ public:
             return Error{started.error()};
         }
         add_window_operations();
-        if (auto done = setup(state_, table_, *this); !done) {
+        auto end_run = [this](int exit_code) {
+            exit_code_ = exit_code;
+            // Ends the event loop; run() then closes in order.
+            destroy_later();
+        };
+        if (auto done = setup(state_, table_, *this, end_run); !done) {
             DestroyWindow(hwnd_);
             return Error{done.error()};
         }
@@ -732,23 +738,12 @@ private:
                        ReleaseCapture();
                        PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
                    }));
-        table_.add("process.exit", RunsOn::main_thread,
-                   [this](const json& args, commands::Context&) -> Result<commands::Answer> {
-                       exit_code_ = args.is_object() && args.contains("code") && args["code"].is_number_integer()
-                                        ? args["code"].get<int>()
-                                        : 0;
-                       // Ends the event loop; run() then closes in order.
-                       destroy_later();
-                       return commands::Answer(nullptr);
-                   });
         table_.add("window.set_close_guard", RunsOn::main_thread,
                    [this](const json& args, commands::Context&) -> Result<commands::Answer> {
-                       auto guarded = args.is_object() ? args.find("enabled") : args.end();
-                       if (!args.is_object() || guarded == args.end() || !guarded->is_boolean()) {
-                           return fail("invalid args `enabled` for command `window.set_close_guard`: expected a boolean");
-                       }
-                       if (close_guarded_ != guarded->get<bool>()) {
-                           close_guarded_ = guarded->get<bool>();
+                       auto guarded = commands::Args("window.set_close_guard", args).required_flag("enabled");
+                       if (!guarded) return Error{guarded.error()};
+                       if (close_guarded_ != *guarded) {
+                           close_guarded_ = *guarded;
                            logging::info("zandori::shell", close_guarded_ ? "the page guards closing"
                                                                           : "the page no longer guards closing");
                        }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/config.hpp"
+#include "base/config.hpp"
 
 namespace zandori::update {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori::update {
 

@@ -1,6 +1,6 @@
 #include "update/manifest.hpp"
 
-#include "commands/args.hpp"
+#include "base/args.hpp"
 #include "update/rfc3339.hpp"
 
 namespace zandori::update {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 #include "update/semver.hpp"
 
 namespace zandori::update {

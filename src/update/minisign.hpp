@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori::update::minisign {
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 #include "update/hand_off.hpp"
 #include "update/http_client.hpp"
 #include "update/manifest.hpp"

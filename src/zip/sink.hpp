@@ -2,7 +2,7 @@
 #include <functional>
 #include <span>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori::zip {
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "commands/args.hpp"
+#include <functional>
+#include <optional>
+
+#include "base/args.hpp"
 #include "commands/command_table.hpp"
 #include "commands/launcher_commands.hpp"
 
@@ -78,4 +81,79 @@ TEST(Commands, ArgumentErrorsReachTheCaller) {
     auto wrong = commands::launch_tool({{"slug", 5}}, context);
     ASSERT_FALSE(wrong.ok());
     EXPECT_EQ(wrong.error(), "invalid args `slug` for command `launch_tool`: invalid type: integer `5`, expected a string");
+}
+
+// The typed getters answer a value as text, or the error text, so one table
+// holds every kind.
+TEST(Args, TypedGettersDecodeOrNameTheFault) {
+    using Getter = std::function<std::string(const commands::Args&)>;
+    auto text = [](const auto& result, auto show) -> std::string {
+        return result ? show(*result) : "error: " + result.error();
+    };
+    const Getter rid = [&](const commands::Args& a) {
+        return text(a.required_u32("rid"), [](std::uint32_t v) { return std::to_string(v); });
+    };
+    const Getter timeout = [&](const commands::Args& a) {
+        return text(a.optional_u64("timeout"),
+                    [](const std::optional<std::uint64_t>& v) { return v ? std::to_string(*v) : "none"; });
+    };
+    const Getter channel = [&](const commands::Args& a) {
+        return text(a.required_channel("onEvent"), [](const std::string& v) { return v; });
+    };
+    const Getter headers = [&](const commands::Args& a) {
+        return text(a.optional_headers("headers"), [](const auto& list) {
+            if (!list) return std::string("none");
+            std::string out;
+            for (const auto& [name, value] : *list) out += name + "=" + value + ";";
+            return out;
+        });
+    };
+    const Getter flag = [&](const commands::Args& a) {
+        return text(a.required_flag("enabled"), [](bool v) { return std::string(v ? "true" : "false"); });
+    };
+    const Getter code = [](const commands::Args& a) { return std::to_string(a.integer_or("code", 0)); };
+
+    struct Row {
+        const char* name;
+        Getter getter;
+        json args;
+        std::string expected;
+    };
+    const std::string prefix = "error: invalid args ";
+    const Row rows[] = {
+        {"rid at the u32 ceiling", rid, {{"rid", 4294967295u}}, "4294967295"},
+        {"rid past the u32 ceiling", rid, {{"rid", 4294967296u}},
+         prefix + "`rid` for command `c`: invalid type: integer `4294967296`, expected u32"},
+        {"negative rid", rid, {{"rid", -1}}, prefix + "`rid` for command `c`: invalid type: integer `-1`, expected u32"},
+        {"rid missing", rid, json::object(), prefix + "`rid` for command `c`: command c missing required key rid"},
+        {"timeout null", timeout, {{"timeout", nullptr}}, "none"},
+        {"timeout in ms", timeout, {{"timeout", 1500}}, "1500"},
+        {"negative timeout", timeout, {{"timeout", -5}},
+         prefix + "`timeout` for command `c`: invalid type: integer `-5`, expected u64"},
+        {"channel as an integer", channel, {{"onEvent", 7}}, "7"},
+        {"channel as plain text", channel, {{"onEvent", "dl_1-a"}}, "dl_1-a"},
+        {"empty channel", channel, {{"onEvent", ""}},
+         prefix + "`onEvent` for command `c`: invalid type: string \"\", expected a channel id"},
+        {"headers as pairs", headers, {{"headers", json::array({json::array({"X-A", "1"}), json::array({"X-B", "2"})})}},
+         "X-A=1;X-B=2;"},
+        {"a pair of three", headers, {{"headers", json::array({json::array({"X-A", "1", "2"})})}},
+         prefix + "`headers` for command `c`: invalid type: sequence, expected a [name, value] pair"},
+        {"headers as an object", headers, {{"headers", {{"X-A", "1"}}}}, "X-A=1;"},
+        {"header name with a space", headers, {{"headers", {{"X A", "1"}}}},
+         prefix + "`headers` for command `c`: invalid header name \"X A\""},
+        {"header value with a line break", headers, {{"headers", {{"X-A", "1\r\nX-B: 2"}}}},
+         prefix + "`headers` for command `c`: invalid header value for X-A"},
+        {"headers of another type", headers, {{"headers", 3}},
+         prefix + "`headers` for command `c`: invalid type: integer `3`, expected a list of [name, value] pairs"},
+        {"flag on", flag, {{"enabled", true}}, "true"},
+        {"flag missing", flag, json::object(), prefix + "`enabled` for command `c`: expected a boolean"},
+        {"flag as a number", flag, {{"enabled", 1}}, prefix + "`enabled` for command `c`: expected a boolean"},
+        {"exit code given", code, {{"code", 3}}, "3"},
+        {"exit code of another type", code, {{"code", "3"}}, "0"},
+        {"exit code absent, arguments not an object", code, json::array(), "0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.getter(commands::Args("c", row.args)), row.expected);
+    }
 }

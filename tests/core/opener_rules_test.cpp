@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/opener_rules.hpp"
+#include "commands/opener_rules.hpp"
 #include "test_env.hpp"
 
 using namespace zandori;

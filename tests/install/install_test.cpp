@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "../zip/fixture_tools.hpp"
-#include "../zip/zip_writer.hpp"
+#include "zip_writer.hpp"
 #include "commands/launcher_commands.hpp"
 #include "http_server.hpp"
 #include "install/install.hpp"

@@ -18,7 +18,7 @@
 #include <set>
 #include <thread>
 
-#include "../zip/zip_writer.hpp"
+#include "zip_writer.hpp"
 #include "http_server.hpp"
 #include "install/install.hpp"
 #include "install/staged_switch.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/events.hpp"
+#include "base/events.hpp"
 
 namespace fixtures {
 

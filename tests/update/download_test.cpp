@@ -3,14 +3,14 @@
 #include <regex>
 
 #include "commands/command_table.hpp"
-#include "platform/platform.hpp"
+#include "commands/updater.hpp"
 #include "loopback_server.hpp"
+#include "platform/platform.hpp"
 #include "signing_key.hpp"
 #include "update/endpoint.hpp"
-#include "update/register_updater.hpp"
 #include "update/updater.hpp"
 #include "update_temp_dir.hpp"
-#include "zip_fixture.hpp"
+#include "zip_writer.hpp"
 
 using namespace zandori;
 using namespace zandori::update;
@@ -164,7 +164,7 @@ TEST_F(UpdateDownload, FaultsInstallNothing) {
     SigningKey other(root_ / "other");
     std::string tampered = script;
     tampered[40] = '!';
-    const std::string zip_without_setup = make_zip({{"README.txt", "nothing to run"}});
+    const std::string zip_without_setup = fixtures::make_zip({{"README.txt", "nothing to run"}});
     struct Row {
         const char* name;
         std::string signature;
@@ -259,7 +259,7 @@ TEST_F(UpdateDownload, EmptyPackageSendsOnlyFinished) {
 }
 
 TEST_F(UpdateDownload, PackageIsChosenFromPlatformsInKeyOrder) {
-    const std::string archive = make_zip({{"docs/notes.txt", "x"}, {"zandori-setup", script}});
+    const std::string archive = fixtures::make_zip({{"docs/notes.txt", "x"}, {"zandori-setup", script}});
     server_.route("/kind", Reply{200, archive, {}});
     server_.route("/plain", Reply{500, "", {}});
     server_.route("/top", Reply{500, "", {}});
@@ -287,13 +287,13 @@ TEST_F(UpdateDownload, PageOperationsThroughTheCommandTable) {
     commands::CommandTable table;
     auto bad = settings("");
     bad.pubkey = "not a key";
-    auto refused = register_updater(table, bad);
+    auto refused = commands::register_updater(table, bad);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "the update public key is not valid base64");
     EXPECT_EQ(table.find("updater.check"), nullptr);
 
     std::vector<Started> started;
-    ASSERT_TRUE(register_updater(table, settings(server_.url("/check")), recording(started)).ok());
+    ASSERT_TRUE(commands::register_updater(table, settings(server_.url("/check")), recording(started)).ok());
     for (const char* name : {"updater.check", "updater.download", "updater.install", "updater.download_and_install"}) {
         SCOPED_TRACE(name);
         ASSERT_NE(table.find(name), nullptr);
@@ -360,6 +360,6 @@ TEST(UpdateSettings, CompiledInSettingsRegister) {
     ASSERT_EQ(settings.endpoints.size(), 1u);
     EXPECT_TRUE(check_endpoint_scheme(settings.endpoints[0], settings.allow_loopback_http).ok());
     commands::CommandTable table;
-    auto registered = register_updater(table, settings);
+    auto registered = commands::register_updater(table, settings);
     EXPECT_TRUE(registered.ok()) << registered.error();
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "commands/command_table.hpp"
-#include "update/register_updater.hpp"
+#include "commands/updater.hpp"
 
 using namespace zandori;
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     settings.allow_loopback_http = true;
 
     commands::CommandTable table;
-    if (auto registered = update::register_updater(table, settings); !registered) {
+    if (auto registered = commands::register_updater(table, settings); !registered) {
         std::cerr << "Failed to setup app: " << registered.error() << "\n";
         return 1;
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "update/package.hpp"
-#include "zip_fixture.hpp"
+#include "zip_writer.hpp"
 
 using namespace zandori::update;
 
@@ -23,15 +23,15 @@ TEST(UpdatePackage, IdentifiedByItsFirstBytesPerTarget) {
         {"script on Linux", "linux", script, "setup:" + script},
         {"Windows setup refused on Linux", "linux", exe, invalid},
         {"installer package refused on Linux", "linux", msi, invalid},
-        {"zip holding a script, after a read-me", "linux", make_zip({{"README.txt", "read me"}, {"setup", script}}), "setup:" + script},
-        {"zip holding only Windows files on Linux", "linux", make_zip({{"zandori-setup.exe", exe}}), not_found},
-        {"empty zip", "linux", make_zip({}), not_found},
+        {"zip holding a script, after a read-me", "linux", fixtures::make_zip({{"README.txt", "read me"}, {"setup", script}}), "setup:" + script},
+        {"zip holding only Windows files on Linux", "linux", fixtures::make_zip({{"zandori-setup.exe", exe}}), not_found},
+        {"empty zip", "linux", fixtures::make_zip({}), not_found},
         {"Windows setup", "windows", exe, "setup:" + exe},
         {"installer package", "windows", msi, "msi:" + msi},
         {"ELF refused on Windows", "windows", elf, invalid},
-        {"zip holding a setup program, by name", "windows", make_zip({{"notes.md", "x"}, {"Zandori_0.3.0_x64-setup.EXE", exe}}), "setup:" + exe},
-        {"zip holding an installer package", "windows", make_zip({{"zandori.msi", msi}}), "msi:" + msi},
-        {"zip holding a script on Windows", "windows", make_zip({{"setup.sh", script}}), not_found},
+        {"zip holding a setup program, by name", "windows", fixtures::make_zip({{"notes.md", "x"}, {"Zandori_0.3.0_x64-setup.EXE", exe}}), "setup:" + exe},
+        {"zip holding an installer package", "windows", fixtures::make_zip({{"zandori.msi", msi}}), "msi:" + msi},
+        {"zip holding a script on Windows", "windows", fixtures::make_zip({{"setup.sh", script}}), not_found},
         {"text", "linux", "hello", invalid},
         {"empty", "linux", "", invalid},
         {"zip signature with no archive behind it", "linux", std::string("PK\x03\x04", 4) + "junk",

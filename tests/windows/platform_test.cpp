@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "app/folders.hpp"
+#include "base/folders.hpp"
 #include "commands/launcher_commands.hpp"
 #include "fixtures.hpp"
 #include "platform/platform.hpp"

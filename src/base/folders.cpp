@@ -1,6 +1,6 @@
-#include "app/folders.hpp"
+#include "base/folders.hpp"
 
-#include "app/config.hpp"
+#include "base/config.hpp"
 #include "platform/platform.hpp"
 
 namespace zandori {

@@ -1,22 +1,36 @@
-#include "update/register_updater.hpp"
+#include "commands/updater.hpp"
 
 #include <memory>
 
+#include "base/args.hpp"
 #include "update/minisign.hpp"
 #include "update/updater.hpp"
-#include "update/updater_args.hpp"
 
-namespace zandori::update {
+namespace zandori::commands {
 using nlohmann::json;
+using update::RequestOptions;
+using update::Updater;
 
 namespace {
 
-using commands::Answer;
-using commands::Context;
-using commands::RunsOn;
+// `headers` and `timeout`; nullopt when neither is given.
+Result<std::optional<RequestOptions>> request_options(const Args& args) {
+    auto headers = args.optional_headers("headers");
+    if (!headers) return Error{headers.error()};
+    auto timeout = args.optional_u64("timeout");
+    if (!timeout) return Error{timeout.error()};
+    if (!*headers && !*timeout) return std::optional<RequestOptions>{};
+    RequestOptions options;
+    if (*headers) options.headers = std::move(**headers);
+    if (*timeout) options.timeout = std::chrono::milliseconds(**timeout);
+    return std::optional<RequestOptions>{std::move(options)};
+}
+
+// The event on which a download's messages reach the page's channel.
+std::string channel_event(const std::string& channel) { return "updater-channel-" + channel; }
 
 Result<Answer> check(Updater& updater, const json& args) {
-    auto options = UpdaterArgs("updater.check", args).options();
+    auto options = request_options(Args("updater.check", args));
     if (!options) return Error{options.error()};
     auto handle = updater.check(options->value_or(RequestOptions{}));
     if (!handle) return Error{handle.error()};
@@ -24,12 +38,12 @@ Result<Answer> check(Updater& updater, const json& args) {
 }
 
 Result<void> download(Updater& updater, std::string_view command, const json& args, Context& context) {
-    UpdaterArgs decoded(command, args);
-    auto rid = decoded.rid();
+    Args decoded(command, args);
+    auto rid = decoded.required_u32("rid");
     if (!rid) return Error{rid.error()};
-    auto channel = decoded.channel();
+    auto channel = decoded.required_channel("onEvent");
     if (!channel) return Error{channel.error()};
-    auto options = decoded.options();
+    auto options = request_options(decoded);
     if (!options) return Error{options.error()};
     const std::string event = channel_event(*channel);
     return updater.download(
@@ -37,7 +51,7 @@ Result<void> download(Updater& updater, std::string_view command, const json& ar
 }
 
 Result<Answer> install(Updater& updater, std::string_view command, const json& args) {
-    auto rid = UpdaterArgs(command, args).rid();
+    auto rid = Args(command, args).required_u32("rid");
     if (!rid) return Error{rid.error()};
     if (auto installed = updater.install(*rid); !installed) return Error{installed.error()};
     return Answer(nullptr);
@@ -45,8 +59,9 @@ Result<Answer> install(Updater& updater, std::string_view command, const json& a
 
 }  // namespace
 
-Result<void> register_updater(commands::CommandTable& table, const UpdaterSettings& settings, HandOffSteps steps) {
-    auto key = minisign::decode_public_key(settings.pubkey);
+Result<void> register_updater(CommandTable& table, const update::UpdaterSettings& settings,
+                              update::HandOffSteps steps) {
+    auto key = update::minisign::decode_public_key(settings.pubkey);
     if (!key) return Error{key.error()};
     auto updater = std::make_shared<Updater>(settings, *key, std::move(steps));
 
@@ -67,4 +82,4 @@ Result<void> register_updater(commands::CommandTable& table, const UpdaterSettin
     return {};
 }
 
-}  // namespace zandori::update
+}  // namespace zandori::commands

@@ -5,7 +5,7 @@
 namespace zandori::config {
 
 inline constexpr std::string_view product_name = "Zandori";
-// Defined once per executable (app/version.cpp), so the same libraries can be
+// Defined once per executable (base/version.cpp), so the same libraries can be
 // linked into launchers of different versions.
 std::string_view app_version();
 inline constexpr std::string_view app_identifier = "com.zandori.launcher";

@@ -17,16 +17,16 @@
 //   {"event": "Progress", "data": {"chunkLength": <integer>}}            for every piece
 //   {"event": "Finished"}                                                after the last piece
 // An empty package sends only Finished. Every failure is an error text.
+#include "base/result.hpp"
 #include "commands/command_table.hpp"
-#include "common/result.hpp"
 #include "update/hand_off.hpp"
 #include "update/settings.hpp"
 
-namespace zandori::update {
+namespace zandori::commands {
 
 // Fails with the cause when the public key cannot be decoded; start-up turns
 // that into "Failed to setup app: " + cause.
-Result<void> register_updater(commands::CommandTable& table, const UpdaterSettings& settings,
-                              HandOffSteps steps = real_hand_off_steps());
+Result<void> register_updater(CommandTable& table, const update::UpdaterSettings& settings,
+                              update::HandOffSteps steps = update::real_hand_off_steps());
 
-}  // namespace zandori::update
+}  // namespace zandori::commands

@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace zandori {
 

@@ -1,14 +1,14 @@
-#include "app/opener_rules.hpp"
+#include "commands/opener_rules.hpp"
 
 #include <system_error>
 
-#include "shell/page_policy.hpp"
+#include "base/address.hpp"
 
 namespace zandori::app {
 namespace fs = std::filesystem;
 
 Result<void> check_url_to_open(std::string_view url) {
-    if (shell::opens_externally(url)) return {};
+    if (opens_externally(url)) return {};
     return fail("refused to open \"" + std::string(url) + "\": only http, https, mailto and tel addresses are opened");
 }
 

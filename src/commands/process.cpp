@@ -1,0 +1,21 @@
+#include "commands/process.hpp"
+
+#include "base/args.hpp"
+#include "platform/platform.hpp"
+
+namespace zandori::commands {
+using nlohmann::json;
+
+void register_process_control(CommandTable& table, EndRun end_run) {
+    table.add("process.exit", RunsOn::main_thread,
+              [end_run = std::move(end_run)](const json& args, Context&) -> Result<Answer> {
+                  end_run(Args("process.exit", args).integer_or("code", 0));
+                  return Answer(nullptr);
+              });
+    table.add("process.restart", RunsOn::main_thread, [](const json&, Context&) -> Result<Answer> {
+        auto restarted = platform::restart_self();
+        return Error{restarted.error()};
+    });
+}
+
+}  // namespace zandori::commands
