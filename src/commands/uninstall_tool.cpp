@@ -10,7 +10,7 @@ Result<Answer> uninstall_tool(const nlohmann::json& args, Context& context) {
     auto slug = Args("uninstall_tool", args).required_string("slug");
     if (!slug) return Error{slug.error()};
     std::vector<std::string> running;
-    if (const auto* relay = context.state.get<webhook_relay::RelayHandle>()) running = relay->registered_slugs();
+    if (const auto& relay = context.state.relay) running = relay->registered_slugs();
     if (auto removed = install::uninstall_tool(*slug, running); !removed) return Error{removed.error()};
     return Answer(nullptr);
 }

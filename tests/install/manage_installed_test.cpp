@@ -3,7 +3,7 @@
 #include <set>
 
 #include "../zip/fixture_tools.hpp"
-#include "../zip/zip_writer.hpp"
+#include "zip_writer.hpp"
 #include "commands/manage_commands.hpp"
 #include "commands/shared_state.hpp"
 #include "http_server.hpp"
