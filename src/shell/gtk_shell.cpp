@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/dispatch.hpp"
+#include "shell/follow_navigation.hpp"
 #include "shell/page_policy.hpp"
 #include "shell/running_workers.hpp"
 #include "shell/shell.hpp"
@@ -270,29 +271,8 @@ private:
         return nullptr;
     }
 
-    // Carries out the page policy; true when the web view may load `url` itself.
     bool follow(const std::string& url, bool new_window, bool user_gesture) {
-        switch (decide_navigation(url, new_window, user_gesture)) {
-            case Navigation::load:
-                return true;
-            case Navigation::open_externally:
-                open_with_system(url);
-                return false;
-            case Navigation::refuse:
-                logging::warn("zandori::shell", "refused to navigate to " + url);
-                return false;
-        }
-        return false;
-    }
-
-    // Through the opener command, so that the window and the page's click
-    // handler share one allow-list and one log line.
-    void open_with_system(const std::string& url) {
-        const commands::Command* opener = table_.find("opener.open_url");
-        if (!opener) return;
-        if (auto opened = opener->handler(json{{"url", url}}, context_); !opened) {
-            logging::warn("zandori::shell", "could not open " + url + ": " + opened.error());
-        }
+        return follow_navigation(table_, context_, url, new_window, user_gesture);
     }
 
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
