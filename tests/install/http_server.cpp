@@ -1,10 +1,9 @@
 #include "http_server.hpp"
 
-#include "test_socket.hpp"
-
 #include <zlib.h>
 
-#include <stdexcept>
+#include <algorithm>
+#include <thread>
 
 namespace fixtures {
 
@@ -44,60 +43,24 @@ std::string gzip(const std::string& data) {
     return out;
 }
 
-HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {
-    listener_ = test_socket::open_tcp();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("test server could not listen");
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-}
+HttpServer::HttpServer(Handler handler)
+    : handler_(std::move(handler)), http_([this](int client, const std::string& head) { answer(client, head); }) {}
 
-HttpServer::~HttpServer() {
-    stop_ = true;
-    thread_.join();
-    test_socket::close(listener_);
-}
+HttpServer::~HttpServer() = default;
 
-std::string HttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
+std::string HttpServer::url(const std::string& path) const { return http_.url(path); }
 
 std::vector<std::string> HttpServer::requests() const {
     std::lock_guard lock(lock_);
     return requests_;
 }
 
-void HttpServer::serve() {
-    while (!stop_) {
-        if (test_socket::wait_readable(listener_, 20) <= 0) continue;
-        int client = test_socket::accept_client(listener_);
-        if (client < 0) continue;
-        answer(client);
-        test_socket::close(client);
-    }
-}
-
-void HttpServer::answer(int client) {
-    test_socket::set_option(client, IPPROTO_TCP, TCP_NODELAY, 1);
-    std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        auto n = recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) return;
-        head.append(buffer, static_cast<std::size_t>(n));
-    }
+void HttpServer::answer(int client, const std::string& head) {
     {
         std::lock_guard lock(lock_);
         requests_.push_back(head);
     }
-    auto start = head.find(' ') + 1;
-    Reply reply = handler_(head.substr(start, head.find(' ', start) - start));
+    Reply reply = handler_(request_target(head));
     std::string_view bytes = reply.bytes;
     if (reply.stall_after < bytes.size()) bytes = bytes.substr(0, reply.stall_after);
     std::vector<std::size_t> pieces = reply.pieces;
@@ -105,7 +68,7 @@ void HttpServer::answer(int client) {
     std::size_t sent = 0;
     for (std::size_t piece : pieces) {
         std::size_t n = std::min(piece, bytes.size() - sent);
-        if (n > 0) send(client, bytes.data() + sent, n, test_socket::no_sigpipe);
+        if (n > 0) send_all(client, bytes.substr(sent, n));
         sent += n;
         if (sent < bytes.size() || reply.stall_after != std::string::npos) std::this_thread::sleep_for(reply.pause);
         if (sent == bytes.size()) break;

@@ -1,13 +1,13 @@
 #pragma once
 // A loopback HTTP/1.1 server on an ephemeral port for download tests: each
 // connection gets the raw bytes its handler answers, optionally cut short.
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "loopback_http.hpp"
 
 namespace fixtures {
 
@@ -33,16 +33,12 @@ public:
     std::vector<std::string> requests() const;  // raw request heads, in order
 
 private:
-    void serve();
-    void answer(int client);
+    void answer(int client, const std::string& head);
 
     Handler handler_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
     mutable std::mutex lock_;
     std::vector<std::string> requests_;
-    std::thread thread_;
+    LoopbackHttp http_;  // last: its thread stops before the members it uses go
 };
 
 }  // namespace fixtures

@@ -2,24 +2,15 @@
 
 #include "test_socket.hpp"
 
-
 #include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <sstream>
-#include <stdexcept>
+#include <thread>
 
 namespace {
 
-bool send_all(int socket, const std::string& data) {
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        auto n = ::send(socket, data.data() + sent, data.size() - sent, test_socket::no_sigpipe);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using fixtures::send_all;
 
 // Until the client closes its end, or a minute passes if it never does.
 void wait_for_client_to_leave(int client) {
@@ -41,69 +32,27 @@ const char* reason(int status) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer() {
-    listener_ = test_socket::open_tcp();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0) {
-        throw std::runtime_error("loopback server: bind failed");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-}
+LoopbackServer::LoopbackServer() : http_([this](int client, const std::string& head) { answer(client, head); }) {}
 
-LoopbackServer::~LoopbackServer() {
-    stopping_ = true;
-    thread_.join();
-    test_socket::close(listener_);
-}
+LoopbackServer::~LoopbackServer() = default;
 
 void LoopbackServer::route(const std::string& target, Reply reply) {
     std::lock_guard guard(lock_);
     routes_[target] = std::move(reply);
 }
 
-std::string LoopbackServer::url(const std::string& target) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + target;
-}
+std::string LoopbackServer::url(const std::string& target) const { return http_.url(target); }
 
 std::vector<SeenRequest> LoopbackServer::requests() const {
     std::lock_guard guard(lock_);
     return seen_;
 }
 
-void LoopbackServer::serve() {
-    while (!stopping_) {
-        if (test_socket::wait_readable(listener_, 50) <= 0) continue;
-        int client = test_socket::accept_client(listener_);
-        if (client < 0) continue;
-        test_socket::set_option(client, IPPROTO_TCP, TCP_NODELAY, 1);
-        answer(client);
-        test_socket::close(client);
-    }
-}
-
-void LoopbackServer::answer(int client) {
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-        auto n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) return;
-        request.append(buffer, static_cast<std::size_t>(n));
-    }
+void LoopbackServer::answer(int client, const std::string& request) {
     std::istringstream lines(request.substr(0, request.find("\r\n\r\n")));
     std::string line;
     std::getline(lines, line);
-    SeenRequest seen;
-    {
-        std::istringstream first(line);
-        std::string method;
-        first >> method >> seen.target;
-    }
+    SeenRequest seen{fixtures::request_target(request), {}};
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         auto colon = line.find(':');

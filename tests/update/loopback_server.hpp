@@ -1,14 +1,14 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, answering
 // fixed replies by path and recording the requests it saw.
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "loopback_http.hpp"
 
 struct Reply {
     int status = 200;
@@ -35,18 +35,14 @@ public:
 
     void route(const std::string& target, Reply reply);
     std::string url(const std::string& target) const;
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return http_.port(); }
     std::vector<SeenRequest> requests() const;
 
 private:
-    void serve();
-    void answer(int client);
+    void answer(int client, const std::string& request);
 
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_{false};
     mutable std::mutex lock_;
     std::map<std::string, Reply> routes_;
     std::vector<SeenRequest> seen_;
-    std::thread thread_;
+    fixtures::LoopbackHttp http_;  // last: its thread stops before the members it uses go
 };
