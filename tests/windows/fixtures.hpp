@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace windows_fixtures {
@@ -18,6 +19,17 @@ inline std::string wait_for_report(const std::filesystem::path& file) {
     }
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A setup program that has just ended may still hold its folder for a moment
+// under wine: removing it is tried again for up to ten seconds. The last
+// error, if it never went.
+inline std::error_code remove_when_released(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (int i = 0; i < 100 && (std::filesystem::remove_all(folder, error), error); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return error;
 }
 
 }  // namespace windows_fixtures

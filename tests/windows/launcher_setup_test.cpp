@@ -38,7 +38,10 @@ DWORD run_setup(const fs::path& setup, const std::wstring& switches) {
 class LauncherSetup : public ::testing::Test {
 protected:
     void SetUp() override { root_ = test_env::make_temp_dir("zandori setup-"); }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override {
+        const std::error_code error = windows_fixtures::remove_when_released(root_);
+        EXPECT_FALSE(error) << error.message();
+    }
     fs::path root_;
 };
 

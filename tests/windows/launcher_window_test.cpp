@@ -104,11 +104,7 @@ protected:
     void SetUp() override { root_ = test_env::make_temp_dir("zandori window-"); }
     void TearDown() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, runtime_client);
-        // A setup that has just ended may still hold its install folder for a moment under wine.
-        std::error_code error;
-        for (int i = 0; i < 100 && (fs::remove_all(root_, error), error); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        const std::error_code error = windows_fixtures::remove_when_released(root_);
         EXPECT_FALSE(error) << error.message();
     }
     fs::path root_;

@@ -33,7 +33,8 @@ protected:
     void TearDown() override {
         test_env::forget_temp_dir();
         fs::remove_all(data_home_ / "com.zandori.launcher");
-        fs::remove_all(root_);
+        const std::error_code error = windows_fixtures::remove_when_released(root_);
+        EXPECT_FALSE(error) << error.message();
     }
     fs::path root_;
     fs::path data_home_;
