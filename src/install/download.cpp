@@ -1,22 +1,19 @@
 #include "install/download.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <memory>
+#include <chrono>
 #include <new>
 #include <optional>
 
 #include "install/content_length.hpp"
 #include "install/package_address.hpp"
+#include "net/http_get.hpp"
 #include "platform/memory_hint.hpp"
 
 namespace zandori::install {
 namespace {
 
-constexpr long connect_timeout_ms = 30000;
+constexpr std::chrono::milliseconds connect_timeout{30000};
 constexpr long max_redirects = 5;
 constexpr long read_piece = 65536;
 // An announced size is trusted for the up-front reservation only this far;
@@ -24,77 +21,46 @@ constexpr long read_piece = 65536;
 // grows as the bytes actually arrive, and `total` still reports the value.
 constexpr std::uint64_t reserve_cap = std::uint64_t(256) << 20;
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 struct Transfer {
     Transfer(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
-             const AnnouncedSizeCheck& check_announced, CURL* curl)
-        : slug(slug), url(url), events(events), clock(clock), check_announced(check_announced), curl(curl) {}
+             const AnnouncedSizeCheck& check_announced)
+        : slug(slug), url(url), events(events), clock(clock), check_announced(check_announced) {}
 
     std::string_view slug;
     const std::string& url;
     EventEmitter& events;
     const Clock& clock;
     const AnnouncedSizeCheck& check_announced;
-    CURL* curl;
-
-    // The header block being read; a redirect brings a new one.
-    std::optional<std::string> content_length;
-    std::optional<std::string> location;
 
     bool body_started = false;  // the final response's headers are in
     std::uint64_t total = 0;
     Package buffer;
     std::optional<Throttle> throttle;
-    std::optional<std::string> failure;  // set when a callback stops the transfer
 };
 
-// Answers whether the transfer goes on.
-bool end_of_headers(Transfer& t) {
-    long status = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status / 100 == 1) return true;
-    if (status / 100 == 3 && t.location) {
+// A failure stops the transfer, and its text is the download's error as it stands.
+Result<void> end_of_headers(Transfer& t, const net::ResponseHead& head) {
+    long status = head.status;
+    if (status / 100 == 1) return {};
+    auto location = head.field("location");
+    if (status / 100 == 3 && location) {
         // libcurl follows this one; a redirect may not leave the allowed addresses.
-        char* current = nullptr;
-        curl_easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &current);
-        std::string target = resolve_location(current ? current : t.url, *t.location);
+        std::string target = resolve_location(head.effective_url.empty() ? t.url : head.effective_url, std::string(*location));
         if (!allowed_package_address(target)) {
-            t.failure = "download failed: redirected to an address that is neither https nor loopback: " +
-                        (target.empty() ? *t.location : target);
-            return false;
+            return fail("download failed: redirected to an address that is neither https nor loopback: " +
+                        (target.empty() ? std::string(*location) : target));
         }
-        return true;
+        return {};
     }
     if (status >= 400) {
-        char* final_url = nullptr;
-        long redirects = 0;
-        curl_easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &final_url);
-        curl_easy_getinfo(t.curl, CURLINFO_REDIRECT_COUNT, &redirects);
-        std::string text = "download failed: " + std::string(final_url ? final_url : "") + ": status code " +
-                           std::to_string(status);
-        if (redirects > 0) text += " (redirected from " + t.url + ")";
-        t.failure = text;
-        return false;
+        std::string text = "download failed: " + head.effective_url + ": status code " + std::to_string(status);
+        if (head.redirect_count > 0) text += " (redirected from " + t.url + ")";
+        return fail(text);
     }
-    t.total = t.content_length ? parse_content_length(*t.content_length) : 0;
+    auto content_length = head.field("content-length");
+    t.total = content_length ? parse_content_length(*content_length) : 0;
     if (t.total > 0 && t.check_announced) {
-        if (auto fits = t.check_announced(t.total); !fits) {
-            t.failure = fits.error();
-            return false;
-        }
+        if (auto fits = t.check_announced(t.total); !fits) return fits;
     }
     t.body_started = true;
     emit_progress(t.events, t.slug, "download", 0, t.total, 0);
@@ -105,49 +71,29 @@ bool end_of_headers(Transfer& t) {
         // Growing as the bytes arrive still works when memory allows.
     }
     t.throttle.emplace(t.clock);
-    return true;
+    return {};
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-        t.content_length.reset();
-        t.location.reset();
-        return line.size();
-    }
-    if (line == "\r\n" || line == "\n") return end_of_headers(t) ? line.size() : 0;
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos) return line.size();
-    std::string name = lower(trim(line.substr(0, colon)));
-    if (name == "content-length") t.content_length = std::string(trim(line.substr(colon + 1)));
-    if (name == "location") t.location = std::string(trim(line.substr(colon + 1)));
-    return line.size();
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    std::size_t n = size * count;
+Result<void> take_piece(Transfer& t, std::string_view piece) {
     try {
         // As unsigned bytes, so the copy is one memmove rather than a converting loop.
-        auto* bytes = reinterpret_cast<const unsigned char*>(data);
-        t.buffer.insert(t.buffer.end(), bytes, bytes + n);
+        auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+        t.buffer.insert(t.buffer.end(), bytes, bytes + piece.size());
     } catch (const std::bad_alloc&) {
-        t.failure = "download read failed: out of memory after " + std::to_string(t.buffer.size()) + " bytes";
-        return 0;
+        return fail("download read failed: out of memory after " + std::to_string(t.buffer.size()) + " bytes");
     }
     if (t.throttle) {
         if (auto bps = t.throttle->due(t.buffer.size())) {
             emit_progress(t.events, t.slug, "download", t.buffer.size(), t.total, *bps);
         }
     }
-    return n;
+    return {};
 }
 
-std::string curl_text(CURLcode code, const char* detail) {
-    if (code == CURLE_PARTIAL_FILE) return "response body closed before all bytes were read";
-    std::string text = curl_easy_strerror(code);
-    if (detail && *detail) text += std::string(": ") + detail;
+std::string transport_text(const net::GetFailure& failure) {
+    if (failure.body_cut_short) return "response body closed before all bytes were read";
+    std::string text = failure.summary;
+    if (!failure.detail.empty()) text += ": " + failure.detail;
     return text;
 }
 
@@ -158,38 +104,22 @@ Result<Package> fetch_package(std::string_view slug, const std::string& url, Eve
     if (!allowed_package_address(url)) {
         return fail("download failed: package address must be https (or http to a loopback address): " + url);
     }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
-    if (!handle) return fail("download failed: could not create an HTTP client");
-    CURL* curl = handle.get();
-    Transfer transfer(slug, url, events, clock, check_announced, curl);
-    std::array<char, CURL_ERROR_SIZE> detail{};
-    std::string user_agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
-
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail.data());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, max_redirects);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // An empty proxy turns off the proxy variables of the environment.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, read_piece);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-
-    CURLcode code = curl_easy_perform(curl);
-    if (transfer.failure) return fail(*transfer.failure);
-    if (code != CURLE_OK) {
+    Transfer transfer(slug, url, events, clock, check_announced);
+    net::GetRequest request{.url = url,
+                            .user_agent = net::library_agent(),
+                            .max_redirects = max_redirects,
+                            .connect_timeout = connect_timeout,
+                            .accept_encoding = "gzip",
+                            .ignore_environment_proxy = true,
+                            .read_piece_bytes = read_piece};
+    auto outcome = net::get(
+        request, [&](const net::ResponseHead& head) { return end_of_headers(transfer, head); },
+        [&](std::string_view piece) { return take_piece(transfer, piece); });
+    if (!outcome) return fail("download failed: " + outcome.error());
+    if (const auto& failure = outcome->failure) {
+        if (failure->stopped_because) return fail(*failure->stopped_because);
         std::string prefix = transfer.body_started ? "download read failed: " : "download failed: ";
-        return fail(prefix + curl_text(code, detail.data()));
+        return fail(prefix + transport_text(*failure));
     }
     std::uint64_t n = transfer.buffer.size();
     emit_progress(events, slug, "download", n, std::max(transfer.total, n), 0);
