@@ -87,9 +87,11 @@ SetupRun run_setup(const fs::path& setup, const std::wstring& switches, int answ
     SetupRun run;
     if (!started.process) return run;
     for (int i = 0; i < 1200 && WaitForSingleObject(started.process, 100) == WAIT_TIMEOUT; ++i) {
-        // The setup's own window is a dialog box too: only the question counts.
+        // The setup's own window is a dialog box too, and its progress lines
+        // name the files it writes, WebView2Loader.dll among them: only the
+        // question counts.
         auto dialog = windows_dialogs::find_dialog(
-            [&](const Dialog& d) { return d.process == started.id && contains(d.text, L"WebView2"); });
+            [&](const Dialog& d) { return d.process == started.id && contains(d.text, runtime_needed); });
         if (dialog && !run.asked) {
             run.asked = dialog->text;
             press(*dialog, answer);
@@ -158,10 +160,7 @@ TEST_F(LauncherWindow, APassiveInstallAsksWithoutTheRuntimeAndASilentOneDoesNot)
         auto run = run_setup(built("zandori-real-setup-1.exe"), std::wstring(row.switches) + L" /D=" + dir.wstring(),
                              row.answer);
         EXPECT_EQ(run.asked.has_value(), row.expect_asked) << row.name;
-        if (run.asked) {
-            EXPECT_TRUE(contains(*run.asked, runtime_needed)) << row.name;
-            EXPECT_TRUE(contains(*run.asked, runtime_address)) << row.name;
-        }
+        if (run.asked) EXPECT_TRUE(contains(*run.asked, runtime_address)) << row.name;
         EXPECT_NE(run.exit_code, static_cast<DWORD>(STILL_ACTIVE)) << row.name;
         EXPECT_EQ(fs::exists(dir / "zandori.exe"), row.expect_installed) << row.name;
         EXPECT_EQ(fs::exists(dir / "WebView2Loader.dll"), row.expect_installed) << row.name;
