@@ -11,6 +11,17 @@
 
 namespace {
 
+// Windows come and go while the tree is walked (a web process that has just
+// been started again opens and drops its own); Xlib's default handler ends the
+// program on such a BadWindow. A window that is gone simply has no pid here.
+int ignore_vanished_windows(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    char text[256];
+    XGetErrorText(error->display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "send-close-request: %s\n", text);
+    std::exit(2);
+}
+
 long pid_of(Display* display, Window window, Atom pid_atom) {
     Atom type = None;
     int format = 0;
@@ -66,6 +77,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "send-close-request: no display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_vanished_windows);
     const long pid = std::strtol(argv[1], nullptr, 10);
     const int asked = ask_to_close(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False),
                                    XInternAtom(display, "WM_PROTOCOLS", False),
