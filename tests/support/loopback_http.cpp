@@ -2,6 +2,7 @@
 
 #include "test_socket.hpp"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace fixtures {
@@ -48,12 +49,23 @@ void LoopbackHttp::take(int client) {
     answer_(client, head);
 }
 
+// Never a blocking send: under wine one can miss that the client reset the
+// connection and wait for ever, holding the listener and every test after it.
+// A client that takes nothing for ten seconds counts as gone.
 bool send_all(int client, std::string_view data) {
+    using Clock = std::chrono::steady_clock;
+    auto last_progress = Clock::now();
     std::size_t sent = 0;
     while (sent < data.size()) {
-        auto n = ::send(client, data.data() + sent, data.size() - sent, test_socket::no_sigpipe);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+        auto n = test_socket::send_now(client, data.data() + sent, data.size() - sent);
+        if (n < 0) return false;
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            last_progress = Clock::now();
+            continue;
+        }
+        if (Clock::now() - last_progress > std::chrono::seconds(10)) return false;
+        test_socket::wait_writable(client, 100);
     }
     return true;
 }

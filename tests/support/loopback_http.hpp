@@ -34,7 +34,7 @@ private:
     std::thread thread_;
 };
 
-// Sends all of `data`; false once the client has gone.
+// Sends all of `data`; false once the client has gone, or has taken nothing for ten seconds.
 bool send_all(int client, std::string_view data);
 
 // The request target (path and query) of a request head.

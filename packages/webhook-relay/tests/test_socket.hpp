@@ -13,6 +13,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 
 namespace test_socket {
@@ -37,6 +40,20 @@ inline int wait_readable(int socket, int timeout_ms) {
 }
 inline void set_option(int socket, int level, int name, int value) {
     ::setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof value);
+}
+// Sends what fits now without waiting: the count sent, 0 when nothing fits
+// yet, -1 once the connection is gone.
+inline long send_now(int socket, const char* data, std::size_t size) {
+    u_long on = 1, off = 0;
+    ::ioctlsocket(socket, FIONBIO, &on);
+    int n = ::send(socket, data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
+    bool full = n < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK;
+    ::ioctlsocket(socket, FIONBIO, &off);
+    return full ? 0 : n;
+}
+inline int wait_writable(int socket, int timeout_ms) {
+    WSAPOLLFD waiting{static_cast<SOCKET>(socket), POLLWRNORM, 0};
+    return ::WSAPoll(&waiting, 1, timeout_ms);
 }
 inline void set_receive_timeout(int socket, int seconds) {
     DWORD timeout = static_cast<DWORD>(seconds) * 1000;
@@ -66,6 +83,15 @@ inline int wait_readable(int socket, int timeout_ms) {
 }
 inline void set_option(int socket, int level, int name, int value) {
     ::setsockopt(socket, level, name, &value, sizeof value);
+}
+inline long send_now(int socket, const char* data, std::size_t size) {
+    auto n = ::send(socket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    return n;
+}
+inline int wait_writable(int socket, int timeout_ms) {
+    pollfd waiting{socket, POLLOUT, 0};
+    return ::poll(&waiting, 1, timeout_ms);
 }
 inline void set_receive_timeout(int socket, int seconds) {
     timeval timeout{seconds, 0};
