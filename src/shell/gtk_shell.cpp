@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "base/args.hpp"
 #include "base/config.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/close_guard.hpp"
 #include "shell/dispatch.hpp"
 #include "shell/follow_navigation.hpp"
 #include "shell/page_policy.hpp"
@@ -277,9 +277,7 @@ private:
 
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           GtkShell* self) {
-        // A page that is gone cannot answer a close request: the window stays
-        // closable until the page, loaded again, guards closing again.
-        self->close_guarded_ = false;
+        self->close_guard_.page_lost();
         const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                                : "was ended";
@@ -298,7 +296,7 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, GtkShell* self) {
         // While the interface guards closing, a close request is its to decide;
         // it answers with window.destroy when the window may go.
-        if (self->close_guarded_ && self->web_view_ && self->page_is_ours()) {
+        if (self->close_guard_.guards() && self->web_view_ && self->page_is_ours()) {
             self->emit("close-requested", nlohmann::ordered_json::object());
             return TRUE;
         }
@@ -334,17 +332,7 @@ private:
                        gtk_window_begin_move_drag(GTK_WINDOW(window_), last_press_.button ? last_press_.button : 1,
                                                   last_press_.x_root, last_press_.y_root, last_press_.time);
                    }));
-        table_.add("window.set_close_guard", RunsOn::main_thread,
-                   [this](const json& args, commands::Context&) -> Result<commands::Answer> {
-                       auto guarded = commands::Args("window.set_close_guard", args).required_flag("enabled");
-                       if (!guarded) return Error{guarded.error()};
-                       if (close_guarded_ != *guarded) {
-                           close_guarded_ = *guarded;
-                           logging::info("zandori::shell", close_guarded_ ? "the page guards closing"
-                                                                          : "the page no longer guards closing");
-                       }
-                       return commands::Answer(nullptr);
-                   });
+        close_guard_.add_command(table_);
     }
 
     std::span<const embedded::File> files_;
@@ -354,7 +342,7 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     Press last_press_;
-    bool close_guarded_ = false;
+    CloseGuard close_guard_;
     std::string start_url_;
     RunningWorkers workers_;
     int exit_code_ = 0;

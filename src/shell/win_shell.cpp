@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "base/args.hpp"
 #include "base/config.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32_text.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/close_guard.hpp"
 #include "shell/dispatch.hpp"
 #include "shell/follow_navigation.hpp"
 #include "shell/embedded_response.hpp"
@@ -611,9 +611,7 @@ private:
             logging::warn("zandori::shell", "a web view helper process failed (kind " + std::to_string(kind) + ")");
             return S_OK;
         }
-        // A page that is gone cannot answer a close request: the window stays
-        // closable until the page, loaded again, guards closing again.
-        close_guarded_ = false;
+        close_guard_.page_lost();
         logging::warn("zandori::shell", kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
                                             ? "the web process ended; loading the page again"
                                             : "the web process stopped answering; loading the page again");
@@ -680,7 +678,7 @@ private:
             case WM_CLOSE:
                 // While the interface guards closing, a close request is its to
                 // decide; it answers with window.destroy when the window may go.
-                if (close_guarded_ && web_view_ && page_is_ours()) {
+                if (close_guard_.guards() && web_view_ && page_is_ours()) {
                     emit("close-requested", nlohmann::ordered_json::object());
                     return 0;
                 }
@@ -718,17 +716,7 @@ private:
                        ReleaseCapture();
                        PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
                    }));
-        table_.add("window.set_close_guard", RunsOn::main_thread,
-                   [this](const json& args, commands::Context&) -> Result<commands::Answer> {
-                       auto guarded = commands::Args("window.set_close_guard", args).required_flag("enabled");
-                       if (!guarded) return Error{guarded.error()};
-                       if (close_guarded_ != *guarded) {
-                           close_guarded_ = *guarded;
-                           logging::info("zandori::shell", close_guarded_ ? "the page guards closing"
-                                                                          : "the page no longer guards closing");
-                       }
-                       return commands::Answer(nullptr);
-                   });
+        close_guard_.add_command(table_);
     }
 
     std::span<const embedded::File> files_;
@@ -742,7 +730,7 @@ private:
     int logical_width_ = 0;
     int logical_height_ = 0;
     bool dev_tools_ = false;
-    bool close_guarded_ = false;
+    CloseGuard close_guard_;
     std::string start_url_;
     std::optional<std::string> failure_;
     RunningWorkers workers_;
