@@ -1,15 +1,15 @@
-import { createClient, type GenericCtx } from "@convex-dev/better-auth";
-import { convex, crossDomain } from "@convex-dev/better-auth/plugins";
-import { betterAuth } from "better-auth/minimal";
-import { components, internal } from "./_generated/api";
-import type { DataModel } from "./_generated/dataModel";
-import authConfig from "./auth.config";
-import { requireEnv, websiteUrl } from "./lib/env";
+import { createClient, type GenericCtx } from '@convex-dev/better-auth';
+import { convex, crossDomain } from '@convex-dev/better-auth/plugins';
+import { betterAuth } from 'better-auth/minimal';
+import { components, internal } from './_generated/api';
+import type { DataModel } from './_generated/dataModel';
+import authConfig from './auth.config';
+import { requireEnv, websiteUrl } from './lib/env';
 
 export const authComponent = createClient<DataModel>(components.betterAuth);
 
 /** The launcher's web view loads its pages from this origin. */
-export const LAUNCHER_ORIGIN = "zandori://localhost";
+export const LAUNCHER_ORIGIN = 'zandori://localhost';
 
 /** Origins whose pages may call the auth service: the launcher and the website. */
 export const trustedOrigins = () => [LAUNCHER_ORIGIN, new URL(websiteUrl()).origin];
@@ -17,8 +17,8 @@ export const trustedOrigins = () => [LAUNCHER_ORIGIN, new URL(websiteUrl()).orig
 // The mail is queued by a mutation and sent by a scheduled action, so the auth
 // request returns without waiting for the provider.
 async function sendMail(ctx: GenericCtx<DataModel>, mail: { to: string; subject: string; text: string; url: string }) {
-  if (!("runMutation" in ctx)) {
-    throw new Error("Mail can only be sent from an action");
+  if (!('runMutation' in ctx)) {
+    throw new Error('Mail can only be sent from an action');
   }
   await ctx.runMutation(internal.emails.send, mail);
 }
@@ -26,7 +26,7 @@ async function sendMail(ctx: GenericCtx<DataModel>, mail: { to: string; subject:
 export const createAuth = (ctx: GenericCtx<DataModel>) =>
   betterAuth({
     baseURL: process.env.CONVEX_SITE_URL,
-    secret: requireEnv("BETTER_AUTH_SECRET"),
+    secret: requireEnv('BETTER_AUTH_SECRET'),
     trustedOrigins: trustedOrigins(),
     database: authComponent.adapter(ctx),
     emailAndPassword: {
@@ -40,19 +40,21 @@ export const createAuth = (ctx: GenericCtx<DataModel>) =>
         const url = `${websiteUrl()}/forgot-password`;
         await sendMail(ctx, {
           to: user.email,
-          subject: "Someone tried to create a Zandori account with your e-mail",
-          text: "Someone tried to create a Zandori account with this e-mail address, which already has one.\n\n" +
+          subject: 'Someone tried to create a Zandori account with your e-mail',
+          text:
+            'Someone tried to create a Zandori account with this e-mail address, which already has one.\n\n' +
             `If it was you and you forgot your password, you can reset it here: ${url}\n\n` +
-            "If it was not you, you can ignore this mail.",
+            'If it was not you, you can ignore this mail.',
           url,
         });
       },
       sendResetPassword: async ({ user, url }) =>
         await sendMail(ctx, {
           to: user.email,
-          subject: "Reset your Zandori password",
-          text: `Open this link to choose a new password for your Zandori account: ${url}\n\n` +
-            "The link works for one hour. If you did not ask for it, you can ignore this mail.",
+          subject: 'Reset your Zandori password',
+          text:
+            `Open this link to choose a new password for your Zandori account: ${url}\n\n` +
+            'The link works for one hour. If you did not ask for it, you can ignore this mail.',
           url,
         }),
     },
@@ -62,7 +64,7 @@ export const createAuth = (ctx: GenericCtx<DataModel>) =>
       sendVerificationEmail: async ({ user, url }) =>
         await sendMail(ctx, {
           to: user.email,
-          subject: "Confirm your Zandori account",
+          subject: 'Confirm your Zandori account',
           text: `Open this link to confirm your e-mail address and finish creating your Zandori account: ${url}`,
           url,
         }),

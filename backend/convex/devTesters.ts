@@ -1,15 +1,15 @@
-import { v } from "convex/values";
-import { ConvexError } from "convex/values";
-import { internalMutation, mutation, query, type QueryCtx } from "./_generated/server";
-import { verifiedEmail } from "./lib/identity";
-import { CHANNEL_TOKEN_LIFETIME_SECONDS, signChannelToken } from "./lib/channelToken";
+import { v } from 'convex/values';
+import { ConvexError } from 'convex/values';
+import { internalMutation, mutation, query, type QueryCtx } from './_generated/server';
+import { verifiedEmail } from './lib/identity';
+import { CHANNEL_TOKEN_LIFETIME_SECONDS, signChannelToken } from './lib/channelToken';
 
 export async function isDevTester(ctx: QueryCtx): Promise<boolean> {
   const email = await verifiedEmail(ctx.auth);
   if (email === null) return false;
   const row = await ctx.db
-    .query("devTesters")
-    .withIndex("by_email", (q) => q.eq("email", email))
+    .query('devTesters')
+    .withIndex('by_email', (q) => q.eq('email', email))
     .unique();
   return row !== null;
 }
@@ -26,7 +26,7 @@ export const issueLauncherChannelToken = mutation({
   handler: async (ctx) => {
     const identity = await ctx.auth.getUserIdentity();
     if (identity === null) {
-      throw new ConvexError({ code: "UNAUTHENTICATED", message: "Sign in first" });
+      throw new ConvexError({ code: 'UNAUTHENTICATED', message: 'Sign in first' });
     }
     if (!(await isDevTester(ctx))) {
       return { token: null, expiresAt: null };
@@ -43,11 +43,11 @@ export const setDevTester = internalMutation({
   handler: async (ctx, { email, devTester }) => {
     const normalized = email.trim().toLowerCase();
     const existing = await ctx.db
-      .query("devTesters")
-      .withIndex("by_email", (q) => q.eq("email", normalized))
+      .query('devTesters')
+      .withIndex('by_email', (q) => q.eq('email', normalized))
       .unique();
     if (devTester && existing === null) {
-      await ctx.db.insert("devTesters", { email: normalized });
+      await ctx.db.insert('devTesters', { email: normalized });
     } else if (!devTester && existing !== null) {
       await ctx.db.delete(existing._id);
     }

@@ -1,12 +1,12 @@
-import { v } from "convex/values";
-import { internal } from "./_generated/api";
-import { internalAction, internalMutation, internalQuery } from "./_generated/server";
-import { requireEnv } from "./lib/env";
+import { v } from 'convex/values';
+import { internal } from './_generated/api';
+import { internalAction, internalMutation, internalQuery } from './_generated/server';
+import { requireEnv } from './lib/env';
 
 // Account mail goes to the provider's HTTP API (Resend, POST /emails) from a
 // scheduled action: the auth flow only writes a row, never waits on the
 // provider, and a provider failure ends in the logs, not in a failed sign-up.
-const PROVIDER_URL = "https://api.resend.com";
+const PROVIDER_URL = 'https://api.resend.com';
 
 /** Waits before each retry of a mail the provider did not take; then it is given up. */
 export const RETRY_DELAYS_MS = [1_000, 10_000, 60_000, 5 * 60_000, 30 * 60_000];
@@ -16,37 +16,37 @@ type Mail = { to: string; subject: string; text: string; url: string };
 
 export const send = internalMutation({
   args: mail,
-  returns: v.id("emailOutbox"),
+  returns: v.id('emailOutbox'),
   handler: async (ctx, message) => {
     // Checked while the request that sends the mail is still running, so that
     // a deployment without mail settings says so instead of queueing forever.
-    requireEnv("RESEND_API_KEY");
-    requireEnv("MAIL_FROM");
-    const id = await ctx.db.insert("emailOutbox", { ...message, status: "queued", attempts: 0 });
+    requireEnv('RESEND_API_KEY');
+    requireEnv('MAIL_FROM');
+    const id = await ctx.db.insert('emailOutbox', { ...message, status: 'queued', attempts: 0 });
     await ctx.scheduler.runAfter(0, internal.emails.deliver, { id });
     return id;
   },
 });
 
 export const queued = internalQuery({
-  args: { id: v.id("emailOutbox") },
+  args: { id: v.id('emailOutbox') },
   returns: v.union(v.null(), v.object(mail)),
   handler: async (ctx, { id }) => {
     const row = await ctx.db.get(id);
-    if (row === null || row.status !== "queued") return null;
+    if (row === null || row.status !== 'queued') return null;
     return { to: row.to, subject: row.subject, text: row.text, url: row.url };
   },
 });
 
 const outcome = v.union(
-  v.object({ kind: v.literal("sent"), providerId: v.optional(v.string()) }),
-  v.object({ kind: v.literal("retry"), detail: v.string() }),
-  v.object({ kind: v.literal("failed"), detail: v.string() }),
+  v.object({ kind: v.literal('sent'), providerId: v.optional(v.string()) }),
+  v.object({ kind: v.literal('retry'), detail: v.string() }),
+  v.object({ kind: v.literal('failed'), detail: v.string() }),
 );
 type Outcome = typeof outcome.type;
 
 export const deliver = internalAction({
-  args: { id: v.id("emailOutbox") },
+  args: { id: v.id('emailOutbox') },
   returns: v.null(),
   handler: async (ctx, { id }) => {
     const message = await ctx.runQuery(internal.emails.queued, { id });
@@ -58,24 +58,24 @@ export const deliver = internalAction({
 });
 
 export const recordAttempt = internalMutation({
-  args: { id: v.id("emailOutbox"), outcome },
+  args: { id: v.id('emailOutbox'), outcome },
   returns: v.null(),
   handler: async (ctx, { id, outcome }) => {
     const row = await ctx.db.get(id);
-    if (row === null || row.status !== "queued") return null;
+    if (row === null || row.status !== 'queued') return null;
     const attempts = row.attempts + 1;
-    if (outcome.kind === "sent") {
-      await ctx.db.patch(id, { status: "sent", attempts, providerId: outcome.providerId });
+    if (outcome.kind === 'sent') {
+      await ctx.db.patch(id, { status: 'sent', attempts, providerId: outcome.providerId });
       return null;
     }
-    if (outcome.kind === "retry" && attempts <= RETRY_DELAYS_MS.length) {
+    if (outcome.kind === 'retry' && attempts <= RETRY_DELAYS_MS.length) {
       console.warn(`mail ${id} to ${row.to} not taken (attempt ${attempts}), retrying: ${outcome.detail}`);
       await ctx.db.patch(id, { attempts, lastError: outcome.detail });
       await ctx.scheduler.runAfter(RETRY_DELAYS_MS[attempts - 1], internal.emails.deliver, { id });
       return null;
     }
     console.error(`mail ${id} to ${row.to} given up after ${attempts} attempt(s): ${outcome.detail}`);
-    await ctx.db.patch(id, { status: "failed", attempts, lastError: outcome.detail });
+    await ctx.db.patch(id, { status: 'failed', attempts, lastError: outcome.detail });
     return null;
   },
 });
@@ -88,16 +88,16 @@ async function postToProvider(message: Mail, idempotencyKey: string): Promise<Ou
   let request: RequestInit;
   let base: string;
   try {
-    base = (process.env.RESEND_BASE_URL ?? PROVIDER_URL).replace(/\/+$/, "");
+    base = (process.env.RESEND_BASE_URL ?? PROVIDER_URL).replace(/\/+$/, '');
     request = {
-      method: "POST",
+      method: 'POST',
       headers: {
-        Authorization: `Bearer ${requireEnv("RESEND_API_KEY")}`,
-        "Content-Type": "application/json",
-        "Idempotency-Key": idempotencyKey,
+        Authorization: `Bearer ${requireEnv('RESEND_API_KEY')}`,
+        'Content-Type': 'application/json',
+        'Idempotency-Key': idempotencyKey,
       },
       body: JSON.stringify({
-        from: requireEnv("MAIL_FROM"),
+        from: requireEnv('MAIL_FROM'),
         to: [message.to],
         subject: message.subject,
         text: message.text,
@@ -105,27 +105,31 @@ async function postToProvider(message: Mail, idempotencyKey: string): Promise<Ou
       }),
     };
   } catch (error) {
-    return { kind: "failed", detail: (error as Error).message };
+    return { kind: 'failed', detail: (error as Error).message };
   }
   let response: Response;
   try {
     response = await fetch(`${base}/emails`, request);
   } catch (error) {
-    return { kind: "retry", detail: `provider unreachable: ${(error as Error).message}` };
+    return { kind: 'retry', detail: `provider unreachable: ${(error as Error).message}` };
   }
   if (response.ok) {
     const body = (await response.json().catch(() => null)) as { id?: unknown } | null;
-    return { kind: "sent", ...(typeof body?.id === "string" ? { providerId: body.id } : {}) };
+    return { kind: 'sent', ...(typeof body?.id === 'string' ? { providerId: body.id } : {}) };
   }
-  const detail = `provider answered ${response.status}: ${(await response.text().catch(() => "")).slice(0, 500)}`;
+  const detail = `provider answered ${response.status}: ${(await response.text().catch(() => '')).slice(0, 500)}`;
   const retry = RETRYABLE.has(response.status) || response.status >= 500;
-  return { kind: retry ? "retry" : "failed", detail };
+  return { kind: retry ? 'retry' : 'failed', detail };
 }
 
 const escapeHtml = (text: string) =>
-  text.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]!);
+  text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]!);
 
 function htmlOf({ text, url }: Mail): string {
-  const paragraphs = text.split("\n\n").map((p) => `<p>${escapeHtml(p).replace(escapeHtml(url), `<a href="${escapeHtml(url)}">${escapeHtml(url)}</a>`)}</p>`);
-  return `<!doctype html><html><body style="font-family:sans-serif">${paragraphs.join("")}</body></html>`;
+  const paragraphs = text
+    .split('\n\n')
+    .map(
+      (p) => `<p>${escapeHtml(p).replace(escapeHtml(url), `<a href="${escapeHtml(url)}">${escapeHtml(url)}</a>`)}</p>`,
+    );
+  return `<!doctype html><html><body style="font-family:sans-serif">${paragraphs.join('')}</body></html>`;
 }

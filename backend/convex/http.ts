@@ -1,6 +1,6 @@
-import { httpRouter } from "convex/server";
-import { authComponent, createAuth, LAUNCHER_ORIGIN, trustedOrigins } from "./auth";
-import { launcherUpdate } from "./updates";
+import { httpRouter } from 'convex/server';
+import { authComponent, createAuth, LAUNCHER_ORIGIN, trustedOrigins } from './auth';
+import { launcherUpdate } from './updates';
 
 const http = httpRouter();
 
@@ -13,6 +13,6 @@ authComponent.registerRoutesLazy(http, createAuth, {
   trustedOrigins: async () => (process.env.WEBSITE_URL ? trustedOrigins() : [LAUNCHER_ORIGIN]),
 });
 
-http.route({ pathPrefix: "/updates/launcher/", method: "GET", handler: launcherUpdate });
+http.route({ pathPrefix: '/updates/launcher/', method: 'GET', handler: launcherUpdate });
 
 export default http;

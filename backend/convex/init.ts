@@ -1,11 +1,11 @@
-import { v } from "convex/values";
-import { internalMutation } from "./_generated/server";
-import { seedCatalogue } from "./programs";
-import { anyNoticeEver, publishNotice } from "./statusBanner";
+import { v } from 'convex/values';
+import { internalMutation } from './_generated/server';
+import { seedCatalogue } from './programs';
+import { anyNoticeEver, publishNotice } from './statusBanner';
 
 export const FIRST_NOTICE = {
-  severity: "info",
-  message: "Welcome to the Zandori launcher. News about maintenance and new programs shows up here.",
+  severity: 'info',
+  message: 'Welcome to the Zandori launcher. News about maintenance and new programs shows up here.',
 };
 
 /**

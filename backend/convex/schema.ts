@@ -1,10 +1,10 @@
-import { defineSchema, defineTable } from "convex/server";
-import { v } from "convex/values";
+import { defineSchema, defineTable } from 'convex/server';
+import { v } from 'convex/values';
 
-export const programKind = v.union(v.literal("tool"), v.literal("game"));
-export const programStatus = v.union(v.literal("live"), v.literal("soon"));
-export const launcherChannel = v.union(v.literal("stable"), v.literal("dev"));
-export const telemetrySeverity = v.union(v.literal("warning"), v.literal("error"));
+export const programKind = v.union(v.literal('tool'), v.literal('game'));
+export const programStatus = v.union(v.literal('live'), v.literal('soon'));
+export const launcherChannel = v.union(v.literal('stable'), v.literal('dev'));
+export const telemetrySeverity = v.union(v.literal('warning'), v.literal('error'));
 export const platformPackage = v.object({ url: v.string(), signature: v.string() });
 
 export default defineSchema({
@@ -14,7 +14,7 @@ export default defineSchema({
     kind: programKind,
     status: programStatus,
     devUnlock: v.boolean(),
-  }).index("by_slug", ["slug"]),
+  }).index('by_slug', ['slug']),
 
   toolVersions: defineTable({
     productSlug: v.string(),
@@ -25,11 +25,11 @@ export default defineSchema({
     archiveType: v.optional(v.string()),
     sha256: v.string(),
     publishedAt: v.number(),
-  }).index("by_product", ["productSlug", "publishedAt"]),
+  }).index('by_product', ['productSlug', 'publishedAt']),
 
   // Keyed by the verified e-mail claim so that the admin route can mark a
   // tester before or after the account exists.
-  devTesters: defineTable({ email: v.string() }).index("by_email", ["email"]),
+  devTesters: defineTable({ email: v.string() }).index('by_email', ['email']),
 
   statusBanner: defineTable({
     severity: v.string(),
@@ -48,7 +48,7 @@ export default defineSchema({
     launcherVersion: v.optional(v.string()),
     platform: v.optional(v.string()),
     context: v.optional(v.string()),
-  }).index("by_user", ["userSubject"]),
+  }).index('by_user', ['userSubject']),
 
   launcherReleases: defineTable({
     channel: launcherChannel,
@@ -56,16 +56,16 @@ export default defineSchema({
     notes: v.optional(v.string()),
     pub_date: v.optional(v.string()),
     platforms: v.record(v.string(), platformPackage),
-  }).index("by_channel", ["channel"]),
+  }).index('by_channel', ['channel']),
 
   emailOutbox: defineTable({
     to: v.string(),
     subject: v.string(),
     text: v.string(),
     url: v.string(),
-    status: v.union(v.literal("queued"), v.literal("sent"), v.literal("failed")),
+    status: v.union(v.literal('queued'), v.literal('sent'), v.literal('failed')),
     attempts: v.number(),
     providerId: v.optional(v.string()),
     lastError: v.optional(v.string()),
-  }).index("by_status", ["status"]),
+  }).index('by_status', ['status']),
 });

@@ -1,16 +1,13 @@
-import { v } from "convex/values";
-import { internalMutation, query, type MutationCtx, type QueryCtx } from "./_generated/server";
+import { v } from 'convex/values';
+import { internalMutation, query, type MutationCtx, type QueryCtx } from './_generated/server';
 
 async function currentRow(ctx: QueryCtx) {
-  return await ctx.db.query("statusBanner").first();
+  return await ctx.db.query('statusBanner').first();
 }
 
 export const getStatusBanner = query({
   args: {},
-  returns: v.union(
-    v.null(),
-    v.object({ severity: v.string(), message: v.string(), version: v.number() }),
-  ),
+  returns: v.union(v.null(), v.object({ severity: v.string(), message: v.string(), version: v.number() })),
   handler: async (ctx) => {
     const row = await currentRow(ctx);
     if (row === null || !row.active) return null;
@@ -22,7 +19,7 @@ export const getStatusBanner = query({
 export async function publishNotice(ctx: MutationCtx, { severity, message }: { severity: string; message: string }) {
   const row = await currentRow(ctx);
   if (row === null) {
-    await ctx.db.insert("statusBanner", { severity, message, version: 1, active: true });
+    await ctx.db.insert('statusBanner', { severity, message, version: 1, active: true });
     return 1;
   }
   const version = row.version + 1;

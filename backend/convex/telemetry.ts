@@ -1,9 +1,9 @@
-import { MINUTE, RateLimiter } from "@convex-dev/rate-limiter";
-import { v } from "convex/values";
-import { ConvexError } from "convex/values";
-import { components } from "./_generated/api";
-import { mutation } from "./_generated/server";
-import { telemetrySeverity } from "./schema";
+import { MINUTE, RateLimiter } from '@convex-dev/rate-limiter';
+import { v } from 'convex/values';
+import { ConvexError } from 'convex/values';
+import { components } from './_generated/api';
+import { mutation } from './_generated/server';
+import { telemetrySeverity } from './schema';
 
 // The interface already cuts message and context to these lengths; anything
 // longer did not come from it.
@@ -24,7 +24,7 @@ export const FIELD_LIMITS = {
 export const EVENTS_PER_MINUTE = 30;
 
 const rateLimiter = new RateLimiter(components.rateLimiter, {
-  telemetryEvent: { kind: "token bucket", rate: EVENTS_PER_MINUTE, period: MINUTE, capacity: EVENTS_PER_MINUTE },
+  telemetryEvent: { kind: 'token bucket', rate: EVENTS_PER_MINUTE, period: MINUTE, capacity: EVENTS_PER_MINUTE },
 });
 
 export const recordEvent = mutation({
@@ -42,19 +42,19 @@ export const recordEvent = mutation({
   handler: async (ctx, event) => {
     const identity = await ctx.auth.getUserIdentity();
     if (identity === null) {
-      throw new ConvexError({ code: "UNAUTHENTICATED", message: "Sign in first" });
+      throw new ConvexError({ code: 'UNAUTHENTICATED', message: 'Sign in first' });
     }
     for (const [field, limit] of Object.entries(FIELD_LIMITS)) {
       const value = event[field as keyof typeof FIELD_LIMITS];
       if (value !== undefined && value.length > limit) {
-        throw new ConvexError({ code: "FIELD_TOO_LONG", field, limit });
+        throw new ConvexError({ code: 'FIELD_TOO_LONG', field, limit });
       }
     }
-    const { ok, retryAfter } = await rateLimiter.limit(ctx, "telemetryEvent", { key: identity.subject });
+    const { ok, retryAfter } = await rateLimiter.limit(ctx, 'telemetryEvent', { key: identity.subject });
     if (!ok) {
-      throw new ConvexError({ code: "RATE_LIMITED", retryAfterMs: Math.ceil(retryAfter) });
+      throw new ConvexError({ code: 'RATE_LIMITED', retryAfterMs: Math.ceil(retryAfter) });
     }
-    await ctx.db.insert("telemetryEvents", { ...event, userSubject: identity.subject });
+    await ctx.db.insert('telemetryEvents', { ...event, userSubject: identity.subject });
     return null;
   },
 });

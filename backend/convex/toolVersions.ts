@@ -1,15 +1,15 @@
-import { v } from "convex/values";
-import { internalMutation, query, type QueryCtx } from "./_generated/server";
-import { isDevTester } from "./devTesters";
-import { programBySlug } from "./programs";
+import { v } from 'convex/values';
+import { internalMutation, query, type QueryCtx } from './_generated/server';
+import { isDevTester } from './devTesters';
+import { programBySlug } from './programs';
 
 const SHA256_HEX = /^[0-9a-f]{64}$/;
 
 async function latestRelease(ctx: QueryCtx, slug: string) {
   return await ctx.db
-    .query("toolVersions")
-    .withIndex("by_product", (q) => q.eq("productSlug", slug))
-    .order("desc")
+    .query('toolVersions')
+    .withIndex('by_product', (q) => q.eq('productSlug', slug))
+    .order('desc')
     .first();
 }
 
@@ -18,7 +18,7 @@ export const getPublicLatest = query({
   returns: v.union(v.null(), v.object({ version: v.string(), releaseNotes: v.string() })),
   handler: async (ctx, { productSlug }) => {
     const program = await programBySlug(ctx, productSlug);
-    if (program === null || program.status !== "live") return null;
+    if (program === null || program.status !== 'live') return null;
     const release = await latestRelease(ctx, productSlug);
     if (release === null) return null;
     return { version: release.version, releaseNotes: release.releaseNotes };
@@ -40,7 +40,7 @@ export const getInstallTarget = query({
   handler: async (ctx, { slug }) => {
     const program = await programBySlug(ctx, slug);
     if (program === null) return null;
-    if (program.status !== "live") {
+    if (program.status !== 'live') {
       // An unreleased program's package is only for dev testers, and only
       // once the program is unlocked for them.
       if (!program.devUnlock || !(await isDevTester(ctx))) return null;
@@ -67,17 +67,17 @@ export const publish = internalMutation({
     archiveType: v.optional(v.string()),
     sha256: v.string(),
   },
-  returns: v.id("toolVersions"),
+  returns: v.id('toolVersions'),
   handler: async (ctx, release) => {
     if ((await programBySlug(ctx, release.productSlug)) === null) {
       throw new Error(`Unknown program "${release.productSlug}"`);
     }
     if (!SHA256_HEX.test(release.sha256)) {
-      throw new Error("sha256 must be 64 lower-case hex digits");
+      throw new Error('sha256 must be 64 lower-case hex digits');
     }
-    if (release.archiveType === "zip" && !release.entrypoint) {
-      throw new Error("A zip release needs an entrypoint");
+    if (release.archiveType === 'zip' && !release.entrypoint) {
+      throw new Error('A zip release needs an entrypoint');
     }
-    return await ctx.db.insert("toolVersions", { ...release, publishedAt: Date.now() });
+    return await ctx.db.insert('toolVersions', { ...release, publishedAt: Date.now() });
   },
 });

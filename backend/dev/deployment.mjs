@@ -1,8 +1,8 @@
 // The deployment as clients see it: functions run one write at a time, and
 // after each write (also one by a scheduled function) the data is saved and
 // every live query is re-run so that subscribers get the new answers.
-import { Clock } from "./clock.mjs";
-import { Serial } from "./serial.mjs";
+import { Clock } from './clock.mjs';
+import { Serial } from './serial.mjs';
 
 export class Deployment {
   constructor({ runtime, store, log }) {
@@ -13,8 +13,9 @@ export class Deployment {
     this.serial = new Serial();
     this.sessions = new Set();
     runtime.onScheduledFunctionSettled(() => {
-      this.serial.run(() => this.#publish(this.clock.tick())).catch((error) =>
-        this.log(`publishing after a scheduled function failed: ${error.message}`));
+      this.serial
+        .run(() => this.#publish(this.clock.tick()))
+        .catch((error) => this.log(`publishing after a scheduled function failed: ${error.message}`));
     });
   }
 
@@ -32,8 +33,10 @@ export class Deployment {
         outcome = { error };
       }
       // A failed mutation rolls back; a failed action may have written first.
-      const wrote = outcome.kind === "mutation" || outcome.kind === "action" ||
-        (outcome.error !== undefined && expectedKind === "action");
+      const wrote =
+        outcome.kind === 'mutation' ||
+        outcome.kind === 'action' ||
+        (outcome.error !== undefined && expectedKind === 'action');
       const ts = wrote ? this.clock.tick() : this.clock.now();
       announce({ ...outcome, ts });
       if (wrote) await this.#publish(ts);
@@ -57,7 +60,7 @@ export class Deployment {
   internal(kind, udfPath, args) {
     return this.serial.run(async () => {
       const result = await this.runtime.runInternal(kind, udfPath, args);
-      if (kind !== "query") await this.#publish(this.clock.tick());
+      if (kind !== 'query') await this.#publish(this.clock.tick());
       return result;
     });
   }

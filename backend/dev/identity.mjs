@@ -1,21 +1,35 @@
 // Verifies client JWTs against the providers in convex/auth.config.ts, the way
 // a deployment does, and turns their claims into a function identity.
-import { createRemoteJWKSet, jwtVerify } from "jose";
+import { createRemoteJWKSet, jwtVerify } from 'jose';
 
 const STANDARD_CLAIMS = [
-  "name", "given_name", "family_name", "nickname", "preferred_username", "profile_url",
-  "picture_url", "email", "email_verified", "phone_number", "phone_number_verified",
-  "address", "updated_at", "gender", "birthday", "timezone", "language",
+  'name',
+  'given_name',
+  'family_name',
+  'nickname',
+  'preferred_username',
+  'profile_url',
+  'picture_url',
+  'email',
+  'email_verified',
+  'phone_number',
+  'phone_number_verified',
+  'address',
+  'updated_at',
+  'gender',
+  'birthday',
+  'timezone',
+  'language',
 ];
 const camel = (claim) => claim.replace(/_([a-z])/g, (_, c) => c.toUpperCase());
 
 export class TokenError extends Error {}
 
 export async function createVerifier() {
-  const { default: authConfig } = await import("../convex/auth.config.ts");
+  const { default: authConfig } = await import('../convex/auth.config.ts');
   const providers = authConfig.providers.map((provider) => {
-    if (provider.type !== "customJwt") {
-      throw new Error("the local host verifies customJwt providers only");
+    if (provider.type !== 'customJwt') {
+      throw new Error('the local host verifies customJwt providers only');
     }
     return {
       issuer: provider.issuer,
@@ -34,7 +48,7 @@ export async function createVerifier() {
           audience: provider.audience,
           algorithms: [provider.algorithm],
         });
-        if (typeof payload.sub !== "string") throw new Error("token has no subject");
+        if (typeof payload.sub !== 'string') throw new Error('token has no subject');
         const identity = { ...payload, subject: payload.sub, issuer: payload.iss };
         for (const claim of STANDARD_CLAIMS) {
           if (payload[claim] !== undefined) identity[camel(claim)] = payload[claim];
@@ -45,6 +59,6 @@ export async function createVerifier() {
         lastError = error;
       }
     }
-    throw new TokenError(`Could not verify token: ${lastError?.message ?? "no provider"}`);
+    throw new TokenError(`Could not verify token: ${lastError?.message ?? 'no provider'}`);
   };
 }

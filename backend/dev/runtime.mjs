@@ -1,10 +1,10 @@
 // Runs the app's convex/ functions in-process on convex-test and exposes what
 // a deployment offers: calling public functions by name, HTTP actions, and
 // whole-database snapshots for persistence.
-import { AsyncLocalStorage } from "node:async_hooks";
-import { convexTest } from "convex-test";
-import { makeFunctionReference } from "convex/server";
-import { appModules, installedComponents } from "./modules.mjs";
+import { AsyncLocalStorage } from 'node:async_hooks';
+import { convexTest } from 'convex-test';
+import { makeFunctionReference } from 'convex/server';
+import { appModules, installedComponents } from './modules.mjs';
 
 export class FunctionNotFound extends Error {}
 
@@ -22,12 +22,12 @@ async function captureDeploymentState(t) {
   } finally {
     AsyncLocalStorage.prototype.run = originalRun;
   }
-  if (state === null) throw new Error("convex-test did not expose its databases");
+  if (state === null) throw new Error('convex-test did not expose its databases');
   return state;
 }
 
 export async function createRuntime() {
-  const { default: schema } = await import("../convex/schema.ts");
+  const { default: schema } = await import('../convex/schema.ts');
   const t = convexTest(schema, appModules());
   for (const [path, component] of Object.entries(installedComponents())) {
     const { default: componentSchema } = await import(component.schemaUrl);
@@ -40,10 +40,10 @@ export async function createRuntime() {
     finish(promise);
     for (const listener of [...settledListeners]) listener();
   };
-  const loadModule = state.components[""].modules;
+  const loadModule = state.components[''].modules;
 
   async function resolvePublic(udfPath) {
-    const [modulePath, exportName = "default"] = udfPath.split(":");
+    const [modulePath, exportName = 'default'] = udfPath.split(':');
     let fn;
     try {
       fn = (await loadModule(modulePath))[exportName];
@@ -56,7 +56,7 @@ export async function createRuntime() {
         `Could not find public function for '${udfPath}'. Did you forget to run \`npx convex dev\` or \`npx convex deploy\`?`,
       );
     }
-    return fn.isQuery ? "query" : fn.isMutation ? "mutation" : "action";
+    return fn.isQuery ? 'query' : fn.isMutation ? 'mutation' : 'action';
   }
 
   const accessorFor = (identity) => (identity ? t.withIdentity(identity) : t);

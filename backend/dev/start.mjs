@@ -1,24 +1,24 @@
 // Brings up the local deployment: data folder and secrets, the site server
 // (its address is the auth issuer, so it is bound first), the functions, the
 // seed, then the deployment address.
-import { mkdirSync } from "node:fs";
-import { createServer } from "node:http";
-import { resolve } from "node:path";
-import { createCloudServer } from "./cloud.mjs";
-import { Deployment } from "./deployment.mjs";
-import { listen } from "./http-util.mjs";
-import { createVerifier } from "./identity.mjs";
-import { startMailProvider } from "./mail-provider.mjs";
-import { createRuntime } from "./runtime.mjs";
-import { loadOrCreateSecrets } from "./secrets.mjs";
-import { seed } from "./seed.mjs";
-import { siteHandler } from "./site.mjs";
-import { Store } from "./store.mjs";
+import { mkdirSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { resolve } from 'node:path';
+import { createCloudServer } from './cloud.mjs';
+import { Deployment } from './deployment.mjs';
+import { listen } from './http-util.mjs';
+import { createVerifier } from './identity.mjs';
+import { startMailProvider } from './mail-provider.mjs';
+import { createRuntime } from './runtime.mjs';
+import { loadOrCreateSecrets } from './secrets.mjs';
+import { seed } from './seed.mjs';
+import { siteHandler } from './site.mjs';
+import { Store } from './store.mjs';
 
 export const DEFAULTS = {
   cloudPort: 3210,
   sitePort: 3211,
-  allowedOrigins: ["zandori://localhost"],
+  allowedOrigins: ['zandori://localhost'],
 };
 
 export async function startHost(options) {
@@ -31,8 +31,8 @@ export async function startHost(options) {
   // functions' environment; until they are loaded, callers (who may know the
   // default port) are told to come back rather than left without an answer.
   let handleSite = (request, response) => {
-    response.writeHead(503, { "content-type": "text/plain; charset=utf-8", "retry-after": "1" });
-    response.end("starting");
+    response.writeHead(503, { 'content-type': 'text/plain; charset=utf-8', 'retry-after': '1' });
+    response.end('starting');
   };
   const site = createServer((request, response) => handleSite(request, response));
   const sitePort = await listen(site, options.sitePort ?? DEFAULTS.sitePort);
@@ -45,7 +45,7 @@ export async function startHost(options) {
   Object.assign(process.env, secrets, {
     CONVEX_SITE_URL: siteUrl,
     WEBSITE_URL: siteUrl,
-    MAIL_FROM: "Zandori <account@zandori.localhost>",
+    MAIL_FROM: 'Zandori <account@zandori.localhost>',
     RESEND_BASE_URL: mail.url,
   });
   const runtime = await createRuntime();
@@ -77,10 +77,16 @@ export async function startHost(options) {
     async close() {
       cloud.closeAll();
       for (const session of deployment.sessions) session.close();
-      await Promise.all([mail.close(), ...[cloud, site].map((server) => new Promise((done) => {
-        server.close(() => done());
-        server.closeAllConnections?.();
-      }))]);
+      await Promise.all([
+        mail.close(),
+        ...[cloud, site].map(
+          (server) =>
+            new Promise((done) => {
+              server.close(() => done());
+              server.closeAllConnections?.();
+            }),
+        ),
+      ]);
     },
   };
 }

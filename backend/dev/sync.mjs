@@ -1,7 +1,7 @@
 // One client connection of the sync protocol: the query set it subscribes to,
 // the identity it authenticated as, and the versions both sides agree on.
-import { convexToJson, jsonToConvex } from "convex/values";
-import { describeFailure, encodeTs } from "./wire.mjs";
+import { convexToJson, jsonToConvex } from 'convex/values';
+import { describeFailure, encodeTs } from './wire.mjs';
 
 const PING_INTERVAL_MS = 15_000;
 const MAX_FRAME_BYTES = 8 * 1024 * 1024;
@@ -24,12 +24,12 @@ export class SyncSession {
     // waits for a token first); pushes before its Connect would be lost.
     this.connected = false;
 
-    socket.on("message", (data, isBinary) => {
+    socket.on('message', (data, isBinary) => {
       this.inbox = this.inbox.then(() => this.#receive(data, isBinary)).catch((error) => this.#fail(error));
     });
-    socket.on("close", () => this.close());
-    socket.on("error", () => this.close());
-    this.ping = setInterval(() => this.#send({ type: "Ping" }), PING_INTERVAL_MS);
+    socket.on('close', () => this.close());
+    socket.on('error', () => this.close());
+    this.ping = setInterval(() => this.#send({ type: 'Ping' }), PING_INTERVAL_MS);
     deployment.sessions.add(this);
   }
 
@@ -51,9 +51,14 @@ export class SyncSession {
   // A verified token stops counting once it expires; the client is told so
   // that it fetches a fresh one and reconnects.
   #identityExpired() {
-    if (this.identity === null || typeof this.identity.exp !== "number") return false;
+    if (this.identity === null || typeof this.identity.exp !== 'number') return false;
     if (this.identity.exp * 1000 > this.now()) return false;
-    this.#send({ type: "AuthError", error: "Token expired", baseVersion: this.version.identity - 1, authUpdateAttempted: false });
+    this.#send({
+      type: 'AuthError',
+      error: 'Token expired',
+      baseVersion: this.version.identity - 1,
+      authUpdateAttempted: false,
+    });
     this.close();
     return true;
   }
@@ -67,7 +72,7 @@ export class SyncSession {
   #fail(error) {
     if (this.closed) return;
     const text = error instanceof ProtocolError ? error.message : `Internal error: ${error.message}`;
-    this.#send({ type: "FatalError", error: text });
+    this.#send({ type: 'FatalError', error: text });
     this.log(`sync connection closed: ${text}`);
     this.close();
   }
@@ -77,7 +82,7 @@ export class SyncSession {
     const endVersion = { ...startVersion, ...changes };
     this.version = endVersion;
     this.#send({
-      type: "Transition",
+      type: 'Transition',
       startVersion: { ...startVersion, ts: encodeTs(startVersion.ts) },
       endVersion: { ...endVersion, ts: encodeTs(endVersion.ts) },
       modifications,
@@ -93,10 +98,15 @@ export class SyncSession {
       if (!query) continue;
       let answer;
       try {
-        const { result } = await this.deployment.runtime.callPublic(query.udfPath, query.args, this.identity ?? undefined, "query");
-        answer = { type: "QueryUpdated", queryId, value: convexToJson(result), logLines: [], journal: null };
+        const { result } = await this.deployment.runtime.callPublic(
+          query.udfPath,
+          query.args,
+          this.identity ?? undefined,
+          'query',
+        );
+        answer = { type: 'QueryUpdated', queryId, value: convexToJson(result), logLines: [], journal: null };
       } catch (error) {
-        answer = { type: "QueryFailed", queryId, ...describeFailure(error), logLines: [], journal: null };
+        answer = { type: 'QueryFailed', queryId, ...describeFailure(error), logLines: [], journal: null };
       }
       const key = JSON.stringify(answer);
       if (key !== query.answer) {
@@ -109,29 +119,29 @@ export class SyncSession {
 
   async #receive(data, isBinary) {
     if (this.closed) return;
-    if (isBinary || data.length > MAX_FRAME_BYTES) throw new ProtocolError("Expected a text frame of JSON");
+    if (isBinary || data.length > MAX_FRAME_BYTES) throw new ProtocolError('Expected a text frame of JSON');
     let message;
     try {
-      message = JSON.parse(data.toString("utf8"));
+      message = JSON.parse(data.toString('utf8'));
     } catch {
-      throw new ProtocolError("Invalid JSON in client message");
+      throw new ProtocolError('Invalid JSON in client message');
     }
-    if (message === null || typeof message !== "object") throw new ProtocolError("Client message must be an object");
-    if (message.type === "Connect") {
+    if (message === null || typeof message !== 'object') throw new ProtocolError('Client message must be an object');
+    if (message.type === 'Connect') {
       this.connected = true;
       return;
     }
     if (!this.connected) throw new ProtocolError(`Expected Connect before ${JSON.stringify(message.type)}`);
-    if (message.type !== "Authenticate" && this.#identityExpired()) return;
+    if (message.type !== 'Authenticate' && this.#identityExpired()) return;
     switch (message.type) {
-      case "Event":
+      case 'Event':
         return;
-      case "Authenticate":
+      case 'Authenticate':
         return await this.#authenticate(message);
-      case "ModifyQuerySet":
+      case 'ModifyQuerySet':
         return await this.#modifyQuerySet(message);
-      case "Mutation":
-      case "Action":
+      case 'Mutation':
+      case 'Action':
         return await this.#request(message);
       default:
         throw new ProtocolError(`Unknown client message type: ${JSON.stringify(message.type)}`);
@@ -143,17 +153,22 @@ export class SyncSession {
       throw new ProtocolError(`Identity base version ${baseVersion} does not match ${this.version.identity}`);
     }
     let identity = null;
-    if (tokenType === "User") {
-      if (typeof value !== "string") throw new ProtocolError("Authenticate needs a token value");
+    if (tokenType === 'User') {
+      if (typeof value !== 'string') throw new ProtocolError('Authenticate needs a token value');
       try {
         identity = await this.verify(value);
       } catch (error) {
-        this.#send({ type: "AuthError", error: error.message, baseVersion, authUpdateAttempted: true });
+        this.#send({ type: 'AuthError', error: error.message, baseVersion, authUpdateAttempted: true });
         this.close();
         return;
       }
-    } else if (tokenType !== "None") {
-      this.#send({ type: "AuthError", error: `Token type ${tokenType} is not accepted`, baseVersion, authUpdateAttempted: true });
+    } else if (tokenType !== 'None') {
+      this.#send({
+        type: 'AuthError',
+        error: `Token type ${tokenType} is not accepted`,
+        baseVersion,
+        authUpdateAttempted: true,
+      });
       this.close();
       return;
     }
@@ -173,17 +188,17 @@ export class SyncSession {
       const added = [];
       const removed = [];
       for (const change of modifications) {
-        if (change?.type === "Add") {
-          if (!Number.isInteger(change.queryId) || typeof change.udfPath !== "string" || !Array.isArray(change.args)) {
-            throw new ProtocolError("Malformed query Add");
+        if (change?.type === 'Add') {
+          if (!Number.isInteger(change.queryId) || typeof change.udfPath !== 'string' || !Array.isArray(change.args)) {
+            throw new ProtocolError('Malformed query Add');
           }
           this.queries.set(change.queryId, { udfPath: change.udfPath, args: decodeArgs(change.args) });
           added.push(change.queryId);
-        } else if (change?.type === "Remove") {
+        } else if (change?.type === 'Remove') {
           this.queries.delete(change.queryId);
-          removed.push({ type: "QueryRemoved", queryId: change.queryId });
+          removed.push({ type: 'QueryRemoved', queryId: change.queryId });
         } else {
-          throw new ProtocolError("Unknown query set modification");
+          throw new ProtocolError('Unknown query set modification');
         }
       }
       const updated = await this.#rerun(added);
@@ -193,21 +208,34 @@ export class SyncSession {
 
   async #request(message) {
     const { requestId, udfPath, args, type } = message;
-    if (!Number.isInteger(requestId) || typeof udfPath !== "string" || !Array.isArray(args)) {
+    if (!Number.isInteger(requestId) || typeof udfPath !== 'string' || !Array.isArray(args)) {
       throw new ProtocolError(`Malformed ${type}`);
     }
-    const responseType = type === "Mutation" ? "MutationResponse" : "ActionResponse";
-    const kind = type === "Mutation" ? "mutation" : "action";
+    const responseType = type === 'Mutation' ? 'MutationResponse' : 'ActionResponse';
+    const kind = type === 'Mutation' ? 'mutation' : 'action';
     const announce = ({ result, error, ts }) => {
       if (error !== undefined) {
-        this.#send({ type: responseType, requestId, success: false, result: describeFailure(error).errorMessage,
-          ...errorDataOf(error), logLines: [] });
+        this.#send({
+          type: responseType,
+          requestId,
+          success: false,
+          result: describeFailure(error).errorMessage,
+          ...errorDataOf(error),
+          logLines: [],
+        });
       } else {
-        this.#send({ type: responseType, requestId, success: true, result: convexToJson(result ?? null),
-          ...(kind === "mutation" ? { ts: encodeTs(ts) } : {}), logLines: [] });
+        this.#send({
+          type: responseType,
+          requestId,
+          success: true,
+          result: convexToJson(result ?? null),
+          ...(kind === 'mutation' ? { ts: encodeTs(ts) } : {}),
+          logLines: [],
+        });
       }
     };
-    await this.deployment.call(udfPath, decodeArgs(args), this.identity ?? undefined, kind, announce)
+    await this.deployment
+      .call(udfPath, decodeArgs(args), this.identity ?? undefined, kind, announce)
       .catch(() => undefined);
   }
 }

@@ -1,31 +1,31 @@
 // Writes convex/_generated with the convex CLI's own templates. `npx convex
 // codegen` needs a deployment to analyse the functions; these templates do not,
 // so this runs offline. Run it after adding or removing a module in convex/.
-import { readdirSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
-import { format } from "node:util";
+import { readdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { format } from 'node:util';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const convexDir = join(here, "..", "convex");
-const templates = join(here, "..", "node_modules", "convex", "dist", "esm", "cli", "codegen_templates");
+const convexDir = join(here, '..', 'convex');
+const templates = join(here, '..', 'node_modules', 'convex', 'dist', 'esm', 'cli', 'codegen_templates');
 const load = (name) => import(pathToFileURL(join(templates, name)).href);
 
-const { apiCodegen } = await load("api.js");
-const { serverCodegen } = await load("server.js");
-const { header } = await load("common.js");
+const { apiCodegen } = await load('api.js');
+const { serverCodegen } = await load('server.js');
+const { header } = await load('common.js');
 
-const NOT_FUNCTION_MODULES = new Set(["schema", "convex.config", "auth.config"]);
+const NOT_FUNCTION_MODULES = new Set(['schema', 'convex.config', 'auth.config']);
 
-function modulePaths(dir, prefix = "") {
+function modulePaths(dir, prefix = '') {
   const out = [];
   for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    if (entry.name === "_generated") continue;
+    if (entry.name === '_generated') continue;
     if (entry.isDirectory()) {
       out.push(...modulePaths(join(dir, entry.name), `${prefix}${entry.name}/`));
-    } else if (/\.(ts|js)$/.test(entry.name) && !entry.name.endsWith(".d.ts")) {
+    } else if (/\.(ts|js)$/.test(entry.name) && !entry.name.endsWith('.d.ts')) {
       const path = `${prefix}${entry.name}`;
-      if (!NOT_FUNCTION_MODULES.has(path.replace(/\.(ts|js)$/, ""))) out.push(path);
+      if (!NOT_FUNCTION_MODULES.has(path.replace(/\.(ts|js)$/, ''))) out.push(path);
     }
   }
   return out.sort();
@@ -34,23 +34,28 @@ function modulePaths(dir, prefix = "") {
 // Each component the app uses (convex/convex.config.ts), by its name there and
 // the package whose generated component API types it.
 const COMPONENTS = [
-  ["betterAuth", "@convex-dev/better-auth"],
-  ["rateLimiter", "@convex-dev/rate-limiter"],
+  ['betterAuth', '@convex-dev/better-auth'],
+  ['rateLimiter', '@convex-dev/rate-limiter'],
 ];
 const components = `\nexport declare const components: {\n${COMPONENTS.map(([name, pkg]) =>
-  format("  %s: import(%s).ComponentApi<%s>;\n", name, JSON.stringify(`${pkg}/_generated/component.js`), JSON.stringify(name)),
-).join("")}};\n`;
+  format(
+    '  %s: import(%s).ComponentApi<%s>;\n',
+    name,
+    JSON.stringify(`${pkg}/_generated/component.js`),
+    JSON.stringify(name),
+  ),
+).join('')}};\n`;
 
 // The templates that need a deployment's analysis are replaced by their
 // schema-driven forms, which is what codegen emits for an app with a schema.
-const apiJS = `${header("Generated `api` utility.")}
+const apiJS = `${header('Generated `api` utility.')}
 import { anyApi, componentsGeneric } from "convex/server";
 
 export const api = anyApi;
 export const internal = anyApi;
 export const components = componentsGeneric();
 `;
-const dataModelDTS = `${header("Generated data model types.")}
+const dataModelDTS = `${header('Generated data model types.')}
 import type { DataModelFromSchemaDefinition, DocumentByName, TableNamesInDataModel, SystemTableNames } from "convex/server";
 import type { GenericId } from "convex/values";
 import schema from "../schema.js";
@@ -63,10 +68,10 @@ export type DataModel = DataModelFromSchemaDefinition<typeof schema>;
 
 const api = apiCodegen(modulePaths(convexDir), { useTypeScript: false });
 const server = serverCodegen({ useTypeScript: false, envVars: undefined });
-const out = join(convexDir, "_generated");
-writeFileSync(join(out, "api.d.ts"), api.DTS + components);
-writeFileSync(join(out, "api.js"), apiJS);
-writeFileSync(join(out, "server.d.ts"), server.DTS);
-writeFileSync(join(out, "server.js"), server.JS);
-writeFileSync(join(out, "dataModel.d.ts"), dataModelDTS);
+const out = join(convexDir, '_generated');
+writeFileSync(join(out, 'api.d.ts'), api.DTS + components);
+writeFileSync(join(out, 'api.js'), apiJS);
+writeFileSync(join(out, 'server.d.ts'), server.DTS);
+writeFileSync(join(out, 'server.js'), server.JS);
+writeFileSync(join(out, 'dataModel.d.ts'), dataModelDTS);
 console.log(`wrote ${out}`);

@@ -22,9 +22,10 @@ int post_to_relay(const RelayAddress& relay, const std::string& path, const std:
     address.sin_port = htons(relay.port);
     int status = 0;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(relay.port) +
-                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                    std::to_string(json.size()) + "\r\nConnection: close\r\n\r\n" + json;
+        const std::string request =
+            "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(relay.port) +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) +
+            "\r\nConnection: close\r\n\r\n" + json;
         if (write_all(fd, request)) status = read_status(fd);
     }
     close(fd);
@@ -37,7 +38,9 @@ RelayRegistration::RelayRegistration(RelayAddress relay, std::string slug, std::
 
 RelayRegistration::~RelayRegistration() { stop(); }
 
-void RelayRegistration::start() { thread_ = std::thread([this] { run(); }); }
+void RelayRegistration::start() {
+    thread_ = std::thread([this] { run(); });
+}
 
 void RelayRegistration::stop() {
     {
@@ -52,8 +55,7 @@ void RelayRegistration::stop() {
 }
 
 void RelayRegistration::run() {
-    const std::string body =
-        "{\"slug\":" + json_string(slug_) + ",\"port\":" + std::to_string(game_port_) + "}";
+    const std::string body = "{\"slug\":" + json_string(slug_) + ",\"port\":" + std::to_string(game_port_) + "}";
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         lock.unlock();

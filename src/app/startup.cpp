@@ -84,8 +84,8 @@ int start(const shell::Options& options) {
     auto logger = logging::open_launcher_logs();
     if (!logger) return fatal("error while running application: " + logger.error());
     logging::install(std::move(*logger));
-    logging::info("zandori::app", std::string(config::product_name) + " " + std::string(config::app_version()) +
-                                      " starting");
+    logging::info("zandori::app",
+                  std::string(config::product_name) + " " + std::string(config::app_version()) + " starting");
     tighten_earlier_data();
 
     commands::CommandTable table;

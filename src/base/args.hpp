@@ -30,7 +30,8 @@ public:
     Result<std::string> required_channel(std::string_view key) const;
     // A list of [name, value] pairs or an object of name: value, each a valid
     // HTTP header; absent and null both mean "not given".
-    Result<std::optional<std::vector<std::pair<std::string, std::string>>>> optional_headers(std::string_view key) const;
+    Result<std::optional<std::vector<std::pair<std::string, std::string>>>> optional_headers(
+        std::string_view key) const;
     // The window's switches answer one text whether the key is absent or of
     // another type: "expected a boolean".
     Result<bool> required_flag(std::string_view key) const;

@@ -2,12 +2,11 @@
 
 namespace zandori::commands {
 
-ThrottledSignal::ThrottledSignal(std::chrono::milliseconds interval, Clock clock, Sleep sleep, std::function<void()> fire)
-    : interval_(interval),
-      clock_(std::move(clock)),
-      sleep_(std::move(sleep)),
-      fire_(std::move(fire)),
-      thread_([this] { run(); }) {}
+ThrottledSignal::ThrottledSignal(std::chrono::milliseconds interval, Clock clock, Sleep sleep,
+                                 std::function<void()> fire)
+    : interval_(interval), clock_(std::move(clock)), sleep_(std::move(sleep)), fire_(std::move(fire)), thread_([this] {
+          run();
+      }) {}
 
 ThrottledSignal::~ThrottledSignal() {
     {

@@ -65,8 +65,7 @@ Result<void> register_updater(CommandTable& table, const update::UpdaterSettings
     if (!key) return Error{key.error()};
     auto updater = std::make_shared<Updater>(settings, *key, std::move(steps));
 
-    table.add("updater.check", RunsOn::worker,
-              [updater](const json& args, Context&) { return check(*updater, args); });
+    table.add("updater.check", RunsOn::worker, [updater](const json& args, Context&) { return check(*updater, args); });
     table.add("updater.download", RunsOn::worker, [updater](const json& args, Context& context) -> Result<Answer> {
         if (auto done = download(*updater, "updater.download", args, context); !done) return Error{done.error()};
         return Answer(nullptr);

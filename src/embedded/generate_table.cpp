@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
         write_literal(out, compress(bytes));
         out << "},\n";
     }
-    out << "};\n}  // namespace\n\nstd::span<const File> files() { return table; }\n\n}  // namespace zandori::embedded\n";
+    out << "};\n}  // namespace\n\n"
+           "std::span<const File> files() { return table; }\n\n"
+           "}  // namespace zandori::embedded\n";
 
     // Rewrite only on change, so an unchanged interface does not relink the launcher.
     std::ifstream previous(argv[2], std::ios::binary);

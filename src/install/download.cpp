@@ -45,7 +45,8 @@ Result<void> end_of_headers(Transfer& t, const net::ResponseHead& head) {
     auto location = head.field("location");
     if (status / 100 == 3 && location) {
         // libcurl follows this one; a redirect may not leave the allowed addresses.
-        std::string target = resolve_location(head.effective_url.empty() ? t.url : head.effective_url, std::string(*location));
+        std::string target =
+            resolve_location(head.effective_url.empty() ? t.url : head.effective_url, std::string(*location));
         if (!allowed_package_address(target)) {
             return fail("download failed: redirected to an address that is neither https nor loopback: " +
                         (target.empty() ? std::string(*location) : target));
@@ -99,8 +100,8 @@ std::string transport_text(const net::GetFailure& failure) {
 
 }  // namespace
 
-Result<Package> fetch_package(std::string_view slug, const std::string& url, EventEmitter& events,
-                              const Clock& clock, const AnnouncedSizeCheck& check_announced) {
+Result<Package> fetch_package(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
+                              const AnnouncedSizeCheck& check_announced) {
     if (!allowed_package_address(url)) {
         return fail("download failed: package address must be https (or http to a loopback address): " + url);
     }

@@ -23,7 +23,7 @@ using AnnouncedSizeCheck = std::function<Result<void>(std::uint64_t announced_by
 // connection, TLS, status 400 or more) or "download read failed: " (the body
 // broke off), or are the size check's own. No event is sent before the final
 // response's headers, nor after a size check that fails.
-Result<Package> fetch_package(std::string_view slug, const std::string& url, EventEmitter& events,
-                              const Clock& clock, const AnnouncedSizeCheck& check_announced = {});
+Result<Package> fetch_package(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
+                              const AnnouncedSizeCheck& check_announced = {});
 
 }  // namespace zandori::install

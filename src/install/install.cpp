@@ -57,7 +57,8 @@ Result<Route> choose_route(const InstallRequest& request) {
     if (request.entrypoint) {
         auto path = zip::entry_path(*request.entrypoint);
         if (!path || path->directory) {
-            return fail("entrypoint \"" + *request.entrypoint + "\" must be a relative path inside the install directory");
+            return fail("entrypoint \"" + *request.entrypoint +
+                        "\" must be a relative path inside the install directory");
         }
     }
     if (request.sha256 && !hex_digest(*request.sha256)) {
@@ -109,8 +110,8 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
         if (!installed) return installed;
     } else {
         // A setup program writes where it likes: there is nothing to stage.
-        auto placed = install_with_setup(*package, setup_file_name(request.slug, request.version), *dir,
-                                         route->executable);
+        auto placed =
+            install_with_setup(*package, setup_file_name(request.slug, request.version), *dir, route->executable);
         if (!placed) return placed;
         if (auto recorded = record(); !recorded) return recorded;
     }

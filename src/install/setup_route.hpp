@@ -18,7 +18,7 @@ std::string exit_status_text(std::uint32_t code);
 // Runs the package as a silent setup into `dir`, from a file named
 // `file_name` in a private temporary folder. The executable it must leave
 // there decides success, even against the setup program's exit code.
-Result<void> install_with_setup(const Package& package, const std::string& file_name,
-                                const std::filesystem::path& dir, const std::string& executable);
+Result<void> install_with_setup(const Package& package, const std::string& file_name, const std::filesystem::path& dir,
+                                const std::string& executable);
 
 }  // namespace zandori::install

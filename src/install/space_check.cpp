@@ -26,8 +26,8 @@ Result<void> check_free_space(const FreeSpaceReading& reading, const std::filesy
     }
     const std::uint64_t needed = space_needed(zip_route, package_bytes);
     if (*free >= needed) return {};
-    return fail("not enough disk space: the install needs " + megabytes_text(needed) + " and " +
-                megabytes_text(*free) + " is free");
+    return fail("not enough disk space: the install needs " + megabytes_text(needed) + " and " + megabytes_text(*free) +
+                " is free");
 }
 
 }  // namespace zandori::install

@@ -108,8 +108,8 @@ Result<void> switch_in(const SwitchFolders& folders, const std::string& version)
 
 void finish_switch(const SwitchFolders& folders) {
     if (auto removed = remove_tree(folders.aside); !removed) {
-        logging::warn(log_target, "could not remove the previous version at " + folders.aside.string() + ": " +
-                                      removed.error());
+        logging::warn(log_target,
+                      "could not remove the previous version at " + folders.aside.string() + ": " + removed.error());
         return;
     }
     remove_intent(folders.intent);
@@ -168,8 +168,8 @@ void recover_interrupted_installs() {
     }
     for (const auto& slug : slugs) {
         if (auto recovered = recover_slug(slug); !recovered) {
-            logging::warn(log_target, "could not resolve the interrupted install of \"" + slug + "\": " +
-                                          recovered.error());
+            logging::warn(log_target,
+                          "could not resolve the interrupted install of \"" + slug + "\": " + recovered.error());
         }
     }
 }

@@ -58,8 +58,8 @@ Result<void> install_from_zip(const Package& package, const fs::path& dir, const
     if (auto switched = switch_in(folders, version); !switched) return switched;
     if (auto recorded = record(); !recorded) {
         if (auto back = roll_back(folders); !back) {
-            logging::warn("zandori::install", "could not put the previous version of " + dir.string() +
-                                                  " back: " + back.error());
+            logging::warn("zandori::install",
+                          "could not put the previous version of " + dir.string() + " back: " + back.error());
         }
         return recorded;
     }

@@ -12,8 +12,7 @@ namespace zandori::install {
 // included, leaves the previous version in place; the previous version is
 // removed only once `record` has succeeded. Runs only once the package has
 // arrived whole.
-Result<void> install_from_zip(const Package& package, const std::filesystem::path& dir,
-                              const std::string& entrypoint, const std::string& version,
-                              const std::function<Result<void>()>& record);
+Result<void> install_from_zip(const Package& package, const std::filesystem::path& dir, const std::string& entrypoint,
+                              const std::string& version, const std::function<Result<void>()>& record);
 
 }  // namespace zandori::install

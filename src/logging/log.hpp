@@ -22,8 +22,8 @@ inline constexpr std::string_view verbose_target = "zandori::update";
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-std::string format_line(std::chrono::system_clock::time_point when, std::string_view target,
-                        Level level, std::string_view message);
+std::string format_line(std::chrono::system_clock::time_point when, std::string_view target, Level level,
+                        std::string_view message);
 
 bool passes(std::string_view target, Level level);
 

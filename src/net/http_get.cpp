@@ -48,8 +48,7 @@ std::string_view trim(std::string_view text) {
 void note_stop(Transfer& transfer, std::string_view reason) noexcept {
     try {
         transfer.stopped_because = std::string(reason);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Runs a hook; false when it failed or threw, with the reason noted.
@@ -97,7 +96,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return line.size();
     try {
-        transfer.head.fields.emplace_back(lower(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+        transfer.head.fields.emplace_back(lower(trim(line.substr(0, colon))),
+                                          std::string(trim(line.substr(colon + 1))));
     } catch (...) {
         note_stop(transfer, "out of memory");
         return 0;
@@ -136,8 +136,7 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
     if (now - transfer.last_progress < watch->limit) return 0;
     try {
         note_stop(transfer, "no data arrived for " + duration_text(watch->limit));
-    } catch (...) {
-    }
+    } catch (...) {}
     return 1;
 }
 

@@ -16,8 +16,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool ex
     // O_NOFOLLOW: a link planted at the path must not redirect the write
     // elsewhere. O_EXCL refuses a link too, even a dangling one.
     const int on_existing = existing == Existing::refuse ? O_EXCL : O_TRUNC;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | on_existing | O_CLOEXEC | O_NOFOLLOW,
-                    executable ? 0755 : 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | on_existing | O_CLOEXEC | O_NOFOLLOW, executable ? 0755 : 0644);
     if (fd < 0) return fail(os_error_text(errno));
     return OutputFile(fd);
 }

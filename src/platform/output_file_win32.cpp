@@ -16,8 +16,8 @@ std::string last_error() { return os_error_text(static_cast<int>(GetLastError())
 // Windows runs files by their extension, so `executable` needs nothing here.
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool, Existing existing) {
     const DWORD disposition = existing == Existing::refuse ? CREATE_NEW : CREATE_ALWAYS;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return fail(last_error());
     return OutputFile(reinterpret_cast<std::intptr_t>(file));
 }

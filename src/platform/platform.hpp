@@ -67,20 +67,17 @@ std::FILE* open_for_append(const std::filesystem::path& path);
 // Starts `program` as an independent process that outlives the launcher and
 // is never waited for: working directory `working_dir`, arguments `args`,
 // environment and standard streams inherited.
-Result<void> spawn_detached(const std::filesystem::path& program,
-                            const std::vector<std::string>& args,
+Result<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                             const std::filesystem::path& working_dir);
 
 // Runs `program` with `args` and waits for it without a time limit.
 // Answers its exit code as the platform reports it.
-Result<std::uint32_t> run_and_wait(const std::filesystem::path& program,
-                                   const std::vector<std::string>& args);
+Result<std::uint32_t> run_and_wait(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // Runs a silent NSIS setup program that installs into `install_dir` and
 // waits for it without a time limit. On Windows its command line is
 // platform/windows_command_line.hpp's: the folder last and never quoted.
-Result<std::uint32_t> run_setup_program(const std::filesystem::path& setup,
-                                        const std::filesystem::path& install_dir);
+Result<std::uint32_t> run_setup_program(const std::filesystem::path& setup, const std::filesystem::path& install_dir);
 
 // Runs the NSIS uninstaller that a setup program left in `install_dir`,
 // silently and in place, and waits for it without a time limit.

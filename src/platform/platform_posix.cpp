@@ -43,8 +43,8 @@ std::vector<char*> argv_of(const fs::path& program, const std::vector<std::strin
 
 // Starts a child through posix_spawn, whose exec failure comes back as an error
 // number instead of a child that dies silently. Answers 0 or that number.
-int spawn(const fs::path& program, const std::vector<std::string>& args,
-          const fs::path* working_dir, bool new_session, pid_t& pid) {
+int spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path* working_dir, bool new_session,
+          pid_t& pid) {
     std::vector<std::string> storage;
     auto argv = argv_of(program, args, storage);
     posix_spawnattr_t attr;
@@ -104,7 +104,8 @@ Result<std::size_t> make_private_tree(const fs::path& root, const std::vector<st
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) return fail(path.string() + ": " + os_error_text(errno));
         if (S_ISLNK(info.st_mode) || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
-        if (::chmod(path.c_str(), info.st_mode & S_IRWXU) != 0) return fail(path.string() + ": " + os_error_text(errno));
+        if (::chmod(path.c_str(), info.st_mode & S_IRWXU) != 0)
+            return fail(path.string() + ": " + os_error_text(errno));
         ++changed;
         return {};
     };
@@ -166,8 +167,7 @@ Result<void> spawn_detached(const fs::path& program, const std::vector<std::stri
     ssize_t got = read(report[0], &err, sizeof err);
     close(report[0]);
     int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
     if (got != sizeof err) return fail(os_error_text(ECHILD));
     if (err != 0) return fail(os_error_text(err));
     return {};
@@ -199,9 +199,7 @@ Result<void> shell_open(const fs::path& program, const std::vector<std::string>&
 
 fs::path system_root() { return "/"; }
 
-Result<void> open_url(const std::string& url) {
-    return spawn_detached("/usr/bin/xdg-open", {url}, temp_dir());
-}
+Result<void> open_url(const std::string& url) { return spawn_detached("/usr/bin/xdg-open", {url}, temp_dir()); }
 
 Result<void> reveal_in_folder(const fs::path& file) {
     return spawn_detached("/usr/bin/xdg-open", {file.parent_path().string()}, temp_dir());

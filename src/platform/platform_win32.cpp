@@ -36,22 +36,35 @@ Result<fs::path> known_folder(const KNOWNFOLDERID& id) {
 // failures read the same whichever layer noticed them.
 DWORD win32_error_of(int error) {
     switch (error) {
-        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
         case EACCES:
         case EPERM:
         // Windows refuses to open a folder as a file with "access denied".
-        case EISDIR: return ERROR_ACCESS_DENIED;
-        case EEXIST: return ERROR_ALREADY_EXISTS;
-        case ENOTDIR: return ERROR_DIRECTORY;
-        case ENOSPC: return ERROR_DISK_FULL;
-        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-        case EBUSY: return ERROR_BUSY;
-        case EINVAL: return ERROR_INVALID_NAME;
-        case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
-        case EXDEV: return ERROR_NOT_SAME_DEVICE;
-        case EROFS: return ERROR_WRITE_PROTECT;
-        default: return 0;
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case ENOTDIR:
+            return ERROR_DIRECTORY;
+        case ENOSPC:
+            return ERROR_DISK_FULL;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case EBUSY:
+            return ERROR_BUSY;
+        case EINVAL:
+            return ERROR_INVALID_NAME;
+        case EMFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case EXDEV:
+            return ERROR_NOT_SAME_DEVICE;
+        case EROFS:
+            return ERROR_WRITE_PROTECT;
+        default:
+            return 0;
     }
 }
 
@@ -80,7 +93,8 @@ Result<std::uint32_t> wait_for_exit(PROCESS_INFORMATION process) {
     CloseHandle(process.hThread);
     Result<std::uint32_t> outcome = 0u;
     DWORD code = 0;
-    if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_FAILED || !GetExitCodeProcess(process.hProcess, &code)) {
+    if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_FAILED ||
+        !GetExitCodeProcess(process.hProcess, &code)) {
         outcome = fail(os_error_text(static_cast<int>(GetLastError())));
     } else {
         outcome = static_cast<std::uint32_t>(code);
@@ -119,13 +133,13 @@ fs::path temp_dir() {
 
 std::string os_error_text(int code) {
     wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring description = length ? std::wstring(text, length) : L"Unknown error";
     LocalFree(text);
-    while (!description.empty() && (description.back() == L'\r' || description.back() == L'\n' ||
-                                     description.back() == L' ')) {
+    while (!description.empty() &&
+           (description.back() == L'\r' || description.back() == L'\n' || description.back() == L' ')) {
         description.pop_back();
     }
     return utf8(description) + " (os error " + std::to_string(code) + ")";

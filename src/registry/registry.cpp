@@ -74,9 +74,8 @@ Loaded load_from(const fs::path& path) {
 // Keeps an unreadable registry next to the new one instead of overwriting
 // records the user may still want back.
 Result<void> keep_aside(const fs::path& path) {
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
+    auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     fs::path aside = path;
     aside += ".unreadable-" + std::to_string(stamp);
     std::error_code ec;

@@ -24,8 +24,8 @@ Result<commands::Answer> run_guarded(const commands::Handler& handler, const jso
 
 }  // namespace
 
-void dispatch(const commands::CommandTable& table, commands::Context& context, std::string_view message,
-              Reply reply, const PostToMain& post_to_main, RunningWorkers& workers) {
+void dispatch(const commands::CommandTable& table, commands::Context& context, std::string_view message, Reply reply,
+              const PostToMain& post_to_main, RunningWorkers& workers) {
     json call = json::parse(message, nullptr, false);
     if (call.is_discarded() || !call.is_object() || !call.contains("name") || !call["name"].is_string()) {
         reply(fail("invalid command message"));
@@ -60,7 +60,8 @@ void dispatch(const commands::CommandTable& table, commands::Context& context, s
 }
 
 std::string reply_text(const Result<commands::Answer>& answer) {
-    commands::Answer envelope = answer.ok() ? commands::Answer{{"value", answer.value()}} : commands::Answer{{"error", answer.error()}};
+    commands::Answer envelope =
+        answer.ok() ? commands::Answer{{"value", answer.value()}} : commands::Answer{{"error", answer.error()}};
     return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -17,8 +17,8 @@ using PostToMain = std::function<void(std::function<void()>)>;
 // `message` is the page's JSON text {"name": ..., "args": {...}}. `reply` is
 // always called exactly once, on the main thread. A command that runs on a
 // worker is counted in `workers` while its handler runs.
-void dispatch(const commands::CommandTable& table, commands::Context& context, std::string_view message,
-              Reply reply, const PostToMain& post_to_main, RunningWorkers& workers);
+void dispatch(const commands::CommandTable& table, commands::Context& context, std::string_view message, Reply reply,
+              const PostToMain& post_to_main, RunningWorkers& workers);
 
 // The text the page's promise receives: {"value": ...} or {"error": "..."}.
 std::string reply_text(const Result<commands::Answer>& answer);

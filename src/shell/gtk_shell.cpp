@@ -116,8 +116,8 @@ private:
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(scheme).c_str());
         webkit_web_context_register_uri_scheme(
             web_context, std::string(scheme).c_str(),
-            [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkShell*>(self)->serve(request); },
-            this, nullptr);
+            [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkShell*>(self)->serve(request); }, this,
+            nullptr);
 
         if (options.automation) {
             webkit_web_context_set_automation_allowed(web_context, TRUE);
@@ -144,8 +144,8 @@ private:
         }
         auto size = static_cast<gint64>(bytes->size());
         auto* kept = new std::string(std::move(*bytes));
-        GBytes* body = g_bytes_new_with_free_func(kept->data(), kept->size(),
-                                                  [](gpointer p) { delete static_cast<std::string*>(p); }, kept);
+        GBytes* body = g_bytes_new_with_free_func(
+            kept->data(), kept->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, kept);
         GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
         g_bytes_unref(body);
         WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
@@ -168,9 +168,9 @@ private:
         webkit_user_content_manager_add_script(content, page_script);
         webkit_user_script_unref(page_script);
         auto native_text = private_world_script("window.webkit.messageHandlers.zandori.postMessage(text)");
-        WebKitUserScript* native_script = webkit_user_script_new_for_world(
-            native_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-            native_world, ours, nullptr);
+        WebKitUserScript* native_script =
+            webkit_user_script_new_for_world(native_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, native_world, ours, nullptr);
         webkit_user_content_manager_add_script(content, native_script);
         webkit_user_script_unref(native_script);
         g_signal_connect(content, "script-message-with-reply-received::zandori", G_CALLBACK(on_message), this);
@@ -183,13 +183,13 @@ private:
         g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_press), this);
         g_signal_connect(web_view_, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event) {
                              if (event == WEBKIT_LOAD_FINISHED) {
-                                 logging::info("zandori::shell", std::string("page loaded: ") +
-                                                                     webkit_web_view_get_uri(view));
+                                 logging::info("zandori::shell",
+                                               std::string("page loaded: ") + webkit_web_view_get_uri(view));
                              }
-                         }), nullptr);
-        g_signal_connect(web_view_, "close", G_CALLBACK(+[](WebKitWebView*, GtkShell* self) {
-                             gtk_widget_destroy(self->window_);
-                         }), this);
+                         }),
+                         nullptr);
+        g_signal_connect(web_view_, "close",
+                         G_CALLBACK(+[](WebKitWebView*, GtkShell* self) { gtk_widget_destroy(self->window_); }), this);
         g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
         g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -215,7 +215,8 @@ private:
         g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, GtkShell* self) {
                              self->web_view_ = nullptr;
                              gtk_main_quit();
-                         }), this);
+                         }),
+                         this);
         gtk_widget_show_all(window_);
         gtk_window_present(GTK_WINDOW(window_));
     }
@@ -308,12 +309,12 @@ private:
         webkit_application_info_set_name(info, std::string(config::product_name).c_str());
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
-        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, GtkShell* s) {
-                             return s->web_view_;
-                         }), self);
+        g_signal_connect(session, "create-web-view",
+                         G_CALLBACK(+[](WebKitAutomationSession*, GtkShell* s) { return s->web_view_; }), self);
         g_signal_connect(session, "will-close", G_CALLBACK(+[](WebKitAutomationSession*, GtkShell* s) {
                              if (s->web_view_) gtk_widget_destroy(s->window_);
-                         }), self);
+                         }),
+                         self);
     }
 
     void add_window_operations() {

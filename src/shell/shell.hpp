@@ -23,7 +23,7 @@ inline constexpr std::string_view origin = "zandori://localhost";
 
 struct WindowConfig {
     std::string title;
-    int width = 0;   // logical pixels
+    int width = 0;  // logical pixels
     int height = 0;
     std::string start_page;  // path inside the embedded files
 };
@@ -60,8 +60,7 @@ struct Ended {
 // workers get worker_grace to end. The shell adds only its own window
 // operations (window.*) to `table`; everything the page may call is in the
 // table, and any other name is refused.
-Result<Ended> run(const WindowConfig& window, std::span<const embedded::File> files,
-                  commands::CommandTable& table, const SetupHook& setup, const ClosingHook& closing,
-                  const Options& options);
+Result<Ended> run(const WindowConfig& window, std::span<const embedded::File> files, commands::CommandTable& table,
+                  const SetupHook& setup, const ClosingHook& closing, const Options& options);
 
 }  // namespace zandori::shell

@@ -28,8 +28,8 @@ std::string web_message_post() {
 }
 
 std::string in_own_top_document(std::string_view script) {
-    return "if (window === window.top && location.origin === " + nlohmann::json(std::string(origin)).dump() +
-           ") {\n" + std::string(script) + "\n}\n";
+    return "if (window === window.top && location.origin === " + nlohmann::json(std::string(origin)).dump() + ") {\n" +
+           std::string(script) + "\n}\n";
 }
 
 std::optional<WebCall> read_web_call(std::string_view message) {

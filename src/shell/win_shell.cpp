@@ -50,8 +50,8 @@ constexpr const char* runtime_address = "https://developer.microsoft.com/microso
 std::string missing_runtime_text() {
     return std::string(config::product_name) +
            " needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.\n\n"
-           "Microsoft offers it at " + runtime_address + "\n\nInstall it, then start " +
-           std::string(config::product_name) + " again.";
+           "Microsoft offers it at " +
+           runtime_address + "\n\nInstall it, then start " + std::string(config::product_name) + " again.";
 }
 
 // Copies a string the web view allocated and frees it.
@@ -267,12 +267,12 @@ Result<Loader> load_loader() {
     DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
     auto path = std::filesystem::path(std::wstring(self, length)).parent_path() / L"WebView2Loader.dll";
     HMODULE module = LoadLibraryW(path.c_str());
-    if (!module) return fail("could not load " + utf8(path.wstring()) + " (error " + std::to_string(GetLastError()) + ")");
-    Loader loader{
-        reinterpret_cast<CreateEnvironment>(
-            reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions"))),
-        reinterpret_cast<AvailableVersion>(
-            reinterpret_cast<void*>(GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")))};
+    if (!module)
+        return fail("could not load " + utf8(path.wstring()) + " (error " + std::to_string(GetLastError()) + ")");
+    Loader loader{reinterpret_cast<CreateEnvironment>(
+                      reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions"))),
+                  reinterpret_cast<AvailableVersion>(
+                      reinterpret_cast<void*>(GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")))};
     if (!loader.create_environment || !loader.available_version) {
         return fail(utf8(path.wstring()) + " is not the WebView2 loader");
     }
@@ -303,7 +303,8 @@ public:
                                      "). Install " + std::string(config::product_name) + " again.");
         }
         LPWSTR version = nullptr;
-        if (FAILED(loader->available_version(nullptr, &version)) || !version) return stop_with_message(missing_runtime_text());
+        if (FAILED(loader->available_version(nullptr, &version)) || !version)
+            return stop_with_message(missing_runtime_text());
         logging::info("zandori::shell", "WebView2 Runtime " + take(version));
 
         if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return fail("could not initialise COM");
@@ -328,7 +329,8 @@ public:
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (failure_) return stop_with_message(std::string(config::product_name) + " could not open its window: " + *failure_);
+        if (failure_)
+            return stop_with_message(std::string(config::product_name) + " could not open its window: " + *failure_);
 
         closing();
         std::size_t still_running = workers_.wait_until_idle(std::chrono::steady_clock::now() + worker_grace);
@@ -524,8 +526,10 @@ private:
                     args->get_IsSuccess(&succeeded);
                     LPWSTR uri = nullptr;
                     view->get_Source(&uri);
-                    if (succeeded) logging::info("zandori::shell", "page loaded: " + take(uri));
-                    else CoTaskMemFree(uri);
+                    if (succeeded)
+                        logging::info("zandori::shell", "page loaded: " + take(uri));
+                    else
+                        CoTaskMemFree(uri);
                     return S_OK;
                 })
                 .get(),
@@ -573,8 +577,7 @@ private:
         }
         dispatch(
             table_, context_, call->text,
-            [this, id = call->id](const Result<commands::Answer>& result) { answer(id, result); }, poster(),
-            workers_);
+            [this, id = call->id](const Result<commands::Answer>& result) { answer(id, result); }, poster(), workers_);
         return S_OK;
     }
 
@@ -670,9 +673,8 @@ private:
                 // The logical size stays; the system suggests where it goes.
                 const auto* suggested = reinterpret_cast<const RECT*>(lparam);
                 const UINT dpi = HIWORD(wparam);
-                SetWindowPos(window, nullptr, suggested->left, suggested->top,
-                             physical_pixels(logical_width_, dpi), physical_pixels(logical_height_, dpi),
-                             SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(window, nullptr, suggested->left, suggested->top, physical_pixels(logical_width_, dpi),
+                             physical_pixels(logical_height_, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
                 return 0;
             }
             case WM_CLOSE:
@@ -703,7 +705,8 @@ private:
                 return commands::Answer(nullptr);
             };
         };
-        table_.add("window.minimize", RunsOn::main_thread, on_window([](HWND window) { ShowWindow(window, SW_MINIMIZE); }));
+        table_.add("window.minimize", RunsOn::main_thread,
+                   on_window([](HWND window) { ShowWindow(window, SW_MINIMIZE); }));
         table_.add("window.close", RunsOn::main_thread,
                    on_window([](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }));
         table_.add("window.destroy", RunsOn::main_thread, on_window([this](HWND) { destroy_later(); }));

@@ -54,7 +54,8 @@ SetupCommand setup_command(const fs::path& file, InstallMode mode, const std::ve
 }
 
 SetupCommand installer_command(const fs::path& file, InstallMode mode, const std::vector<std::string>& launcher_args) {
-    auto msiexec = platform::update_msiexec_command(platform::system_root(), file, msiexec_ui_switch(mode), launcher_args);
+    auto msiexec =
+        platform::update_msiexec_command(platform::system_root(), file, msiexec_ui_switch(mode), launcher_args);
     // The parameters are already one command line; the shell gets them as they are.
     auto parameters = fs::path(msiexec.parameters).u8string();
     return {msiexec.program, {std::string(parameters.begin(), parameters.end())}};

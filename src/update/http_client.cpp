@@ -15,7 +15,8 @@ bool is_success(long status) { return status >= 200 && status < 300; }
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     }
     return true;
 }
@@ -68,7 +69,7 @@ Result<Response> http_get(const Request& request, const PieceSink* sink) {
         });
     if (!outcome) return fail("error building the HTTP client");
     if (const auto& failure = outcome->failure) {
-        std::string detail = failure->stopped_because ? *failure->stopped_because
+        std::string detail = failure->stopped_because   ? *failure->stopped_because
                              : !failure->detail.empty() ? failure->detail
                                                         : failure->summary;
         return fail("error sending request for url (" + request.url + "): " + detail);
@@ -79,11 +80,25 @@ Result<Response> http_get(const Request& request, const PieceSink* sink) {
 
 std::string status_text(long status) {
     static const std::pair<long, const char*> reasons[] = {
-        {400, "Bad Request"}, {401, "Unauthorized"}, {403, "Forbidden"}, {404, "Not Found"},
-        {405, "Method Not Allowed"}, {408, "Request Timeout"}, {410, "Gone"}, {429, "Too Many Requests"},
-        {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
-        {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {100, "Continue"}, {301, "Moved Permanently"},
-        {302, "Found"}, {304, "Not Modified"}, {307, "Temporary Redirect"}, {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {408, "Request Timeout"},
+        {410, "Gone"},
+        {429, "Too Many Requests"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+        {100, "Continue"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {304, "Not Modified"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
     };
     for (auto [code, reason] : reasons) {
         if (code == status) return std::to_string(status) + " " + reason;

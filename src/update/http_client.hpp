@@ -29,7 +29,7 @@ struct Request {
 
 struct Response {
     long status = 0;
-    std::string body;                           // empty when pieces went to the caller
+    std::string body;                             // empty when pieces went to the caller
     std::optional<std::uint64_t> content_length;  // "Content-Length" when it is a number
 };
 

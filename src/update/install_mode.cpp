@@ -10,18 +10,24 @@ InstallMode parse_install_mode(std::string_view text) {
 
 std::vector<std::string> setup_mode_switches(InstallMode mode) {
     switch (mode) {
-        case InstallMode::passive: return {"/P", "/R"};
-        case InstallMode::quiet: return {"/S", "/R"};
-        case InstallMode::basic_ui: return {};
+        case InstallMode::passive:
+            return {"/P", "/R"};
+        case InstallMode::quiet:
+            return {"/S", "/R"};
+        case InstallMode::basic_ui:
+            return {};
     }
     return {};
 }
 
 std::string msiexec_ui_switch(InstallMode mode) {
     switch (mode) {
-        case InstallMode::passive: return "/passive";
-        case InstallMode::quiet: return "/quiet";
-        case InstallMode::basic_ui: return "/qb+";
+        case InstallMode::passive:
+            return "/passive";
+        case InstallMode::quiet:
+            return "/quiet";
+        case InstallMode::basic_ui:
+            return "/qb+";
     }
     return "/passive";
 }

@@ -24,8 +24,8 @@ Result<std::string> base64_decode(std::string_view text) {
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                          nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                          &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size()) {
         return fail("invalid base64");
     }
@@ -91,8 +91,8 @@ Result<void> verify(const PublicKey& key, std::string_view data, std::string_vie
     std::array<unsigned char, crypto_generichash_BYTES_MAX> hash;
     if (algorithm == "ED") {
         // Prehashed: the signature covers the 64-byte BLAKE2b hash, not the data.
-        crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                           data.size(), nullptr, 0);
+        crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                           nullptr, 0);
         message = std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size());
     }
     if (!verify_ed25519(sig, message, key)) return fail("The signature verification failed");

@@ -14,7 +14,8 @@ constexpr std::string_view msi_magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 bool is_zip(std::string_view bytes) {
     return bytes.size() >= 4 && bytes.starts_with("PK") &&
-           (bytes.substr(2, 2) == std::string_view("\x03\x04", 2) || bytes.substr(2, 2) == std::string_view("\x05\x06", 2) ||
+           (bytes.substr(2, 2) == std::string_view("\x03\x04", 2) ||
+            bytes.substr(2, 2) == std::string_view("\x05\x06", 2) ||
             bytes.substr(2, 2) == std::string_view("\x07\x08", 2));
 }
 
@@ -35,7 +36,9 @@ std::optional<Package> bare_package(std::string& bytes, std::string_view target_
         }
         return std::nullopt;
     }
-    if (bytes.starts_with("\x7f" "ELF") || bytes.starts_with("#!")) {
+    if (bytes.starts_with("\x7f"
+                          "ELF") ||
+        bytes.starts_with("#!")) {
         return Package{PackageForm::setup_program, std::move(bytes), "zandori-setup"};
     }
     return std::nullopt;
@@ -45,7 +48,8 @@ std::optional<Package> bare_package(std::string& bytes, std::string_view target_
 // as the shell starts files by their extension; on Linux by its first bytes.
 std::optional<Package> entry_package(const std::string& name, std::string bytes, std::string_view target_os) {
     if (target_os == "windows") {
-        if (ends_with_ignoring_case(name, ".exe")) return Package{PackageForm::setup_program, std::move(bytes), "zandori-setup.exe"};
+        if (ends_with_ignoring_case(name, ".exe"))
+            return Package{PackageForm::setup_program, std::move(bytes), "zandori-setup.exe"};
         if (ends_with_ignoring_case(name, ".msi")) {
             return Package{PackageForm::installer_package, std::move(bytes), "zandori-setup.msi"};
         }
@@ -59,7 +63,8 @@ Result<Package> from_archive(const std::string& bytes, std::string_view target_o
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) return fail(std::string("failed to open the update archive: ") + zip_error_strerror(&error));
-    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open_from_source(source, ZIP_RDONLY, &error), zip_discard);
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open_from_source(source, ZIP_RDONLY, &error),
+                                                           zip_discard);
     if (!archive) {
         zip_source_free(source);
         std::string text = zip_error_strerror(&error);

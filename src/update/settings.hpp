@@ -14,10 +14,10 @@ struct UpdaterSettings {
     std::vector<std::string> endpoints;  // address templates, tried in order
     std::string pubkey;                  // base64 of the minisign public-key file
     InstallMode install_mode = InstallMode::passive;
-    std::string current_version;         // the running launcher's version
-    std::string target_os;               // "linux" or "windows"
-    std::string arch;                    // "x86_64"
-    std::string package_kind;            // recorded when packaged; empty when none
+    std::string current_version;  // the running launcher's version
+    std::string target_os;        // "linux" or "windows"
+    std::string arch;             // "x86_64"
+    std::string package_kind;     // recorded when packaged; empty when none
     // Plain http is refused except on loopback hosts, and only when this is set
     // (local backend, tests): the signature protects the package, but a check
     // answer over plain http could still be replayed or withheld.

@@ -43,7 +43,8 @@ public:
 
     // Fetches and verifies the package of a pending update and keeps it for
     // install. `options` replaces the check's headers and time limit.
-    Result<void> download(std::uint32_t rid, const DownloadEvents& events, const std::optional<RequestOptions>& options);
+    Result<void> download(std::uint32_t rid, const DownloadEvents& events,
+                          const std::optional<RequestOptions>& options);
 
     // Starts the setup program with the downloaded package; with the real
     // hand-off steps the process ends on success.

@@ -104,7 +104,7 @@ Result<void> Archive::read(std::size_t index, const Sink& sink) const {
         crc = crc32_z(crc, piece.data(), piece.size());
         return sink(piece);
     };
-    auto done = streamed_raw(entry.method)        ? read_streamed(index, checked)
+    auto done = streamed_raw(entry.method)     ? read_streamed(index, checked)
                 : entry.method == ZIP_CM_BZIP2 ? read_decoded(index, checked)
                                                : read_raw(index, checked);
     if (!done) return done;
@@ -175,10 +175,14 @@ Result<void> Archive::read_raw(std::size_t index, const Sink& sink) const {
 
     const Entry& entry = entries_[index];
     switch (entry.method) {
-        case ZIP_CM_DEFLATE64: return inflate64(raw, entry.size, sink);
-        case ZIP_CM_LZMA: return decode_lzma(raw, entry.size, sink);
-        case ZIP_CM_XZ: return decode_xz(raw, entry.size, sink);
-        default: return decode_zstd(raw, entry.size, sink);
+        case ZIP_CM_DEFLATE64:
+            return inflate64(raw, entry.size, sink);
+        case ZIP_CM_LZMA:
+            return decode_lzma(raw, entry.size, sink);
+        case ZIP_CM_XZ:
+            return decode_xz(raw, entry.size, sink);
+        default:
+            return decode_zstd(raw, entry.size, sink);
     }
 }
 

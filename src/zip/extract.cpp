@@ -54,7 +54,9 @@ Result<void> write_entry(const Archive& archive, std::size_t index, const fs::pa
     return file->close();
 }
 
-Error entry_failed(const Entry& entry, const std::string& cause) { return fail("entry " + quoted(entry.name) + ": " + cause); }
+Error entry_failed(const Entry& entry, const std::string& cause) {
+    return fail("entry " + quoted(entry.name) + ": " + cause);
+}
 
 struct FileJob {
     std::size_t index;

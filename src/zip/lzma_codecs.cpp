@@ -19,19 +19,25 @@ constexpr std::uint32_t smallest_dictionary = 4096;
 
 std::string lzma_text(lzma_ret ret) {
     switch (ret) {
-        case LZMA_MEM_ERROR: return "out of memory";
-        case LZMA_MEMLIMIT_ERROR: return "memory limit reached";
-        case LZMA_FORMAT_ERROR: return "not in the expected format";
-        case LZMA_OPTIONS_ERROR: return "unsupported options";
-        case LZMA_DATA_ERROR: return "damaged data";
-        case LZMA_BUF_ERROR: return "compressed data ends early";
-        default: return "decoder error " + std::to_string(static_cast<int>(ret));
+        case LZMA_MEM_ERROR:
+            return "out of memory";
+        case LZMA_MEMLIMIT_ERROR:
+            return "memory limit reached";
+        case LZMA_FORMAT_ERROR:
+            return "not in the expected format";
+        case LZMA_OPTIONS_ERROR:
+            return "unsupported options";
+        case LZMA_DATA_ERROR:
+            return "damaged data";
+        case LZMA_BUF_ERROR:
+            return "compressed data ends early";
+        default:
+            return "decoder error " + std::to_string(static_cast<int>(ret));
     }
 }
 
 // Runs an initialised decoder over `input` to its end.
-Result<void> drain(lzma_stream& stream, Bytes input, std::uint64_t limit, const Sink& sink,
-                   const std::string& method) {
+Result<void> drain(lzma_stream& stream, Bytes input, std::uint64_t limit, const Sink& sink, const std::string& method) {
     std::array<unsigned char, piece> out;
     std::uint64_t produced = 0;
     stream.next_in = input.data();

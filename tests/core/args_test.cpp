@@ -29,17 +29,26 @@ TEST(Args, DecodesInTableOrderWithTheShellsTexts) {
          "invalid args `slug` for command `install_tool`: command install_tool missing required key slug"},
         {"not an object at all", json::array(),
          "invalid args `slug` for command `install_tool`: command install_tool missing required key slug"},
-        {"number where a string belongs", {{"slug", 5}},
+        {"number where a string belongs",
+         {{"slug", 5}},
          "invalid args `slug` for command `install_tool`: invalid type: integer `5`, expected a string"},
-        {"first bad key wins, in table order", {{"slug", "keyjam"}, {"url", 1}},
+        {"first bad key wins, in table order",
+         {{"slug", "keyjam"}, {"url", 1}},
          "invalid args `version` for command `install_tool`: command install_tool missing required key version"},
-        {"null is not a string for a required key", {{"slug", nullptr}},
+        {"null is not a string for a required key",
+         {{"slug", nullptr}},
          "invalid args `slug` for command `install_tool`: invalid type: null, expected a string"},
-        {"optional key of the wrong type", {{"slug", "a"}, {"version", "1"}, {"url", "u"}, {"entrypoint", true}},
+        {"optional key of the wrong type",
+         {{"slug", "a"}, {"version", "1"}, {"url", "u"}, {"entrypoint", true}},
          "invalid args `entrypoint` for command `install_tool`: invalid type: boolean `true`, expected a string"},
         {"optional keys absent", {{"slug", "a"}, {"version", "1"}, {"url", "u"}}, ""},
         {"optional keys null, unknown keys ignored",
-         {{"slug", "a"}, {"version", "1"}, {"url", "u"}, {"entrypoint", nullptr}, {"archiveType", nullptr}, {"extra", 1}},
+         {{"slug", "a"},
+          {"version", "1"},
+          {"url", "u"},
+          {"entrypoint", nullptr},
+          {"archiveType", nullptr},
+          {"extra", 1}},
          ""},
     };
     for (const auto& row : rows) {
@@ -48,12 +57,18 @@ TEST(Args, DecodesInTableOrderWithTheShellsTexts) {
         std::string error;
         for (const char* key : {"slug", "version", "url"}) {
             auto value = args.required_string(key);
-            if (!value) { error = value.error(); break; }
+            if (!value) {
+                error = value.error();
+                break;
+            }
         }
         for (const char* key : {"entrypoint", "archiveType"}) {
             if (!error.empty()) break;
             auto value = args.optional_string(key);
-            if (!value) { error = value.error(); break; }
+            if (!value) {
+                error = value.error();
+                break;
+            }
             EXPECT_FALSE(value->has_value());
         }
         EXPECT_EQ(error, row.expected);
@@ -80,7 +95,8 @@ TEST(Commands, ArgumentErrorsReachTheCaller) {
               "required key slug");
     auto wrong = commands::launch_tool({{"slug", 5}}, context);
     ASSERT_FALSE(wrong.ok());
-    EXPECT_EQ(wrong.error(), "invalid args `slug` for command `launch_tool`: invalid type: integer `5`, expected a string");
+    EXPECT_EQ(wrong.error(),
+              "invalid args `slug` for command `launch_tool`: invalid type: integer `5`, expected a string");
 }
 
 // The typed getters answer a value as text, or the error text, so one table
@@ -122,28 +138,47 @@ TEST(Args, TypedGettersDecodeOrNameTheFault) {
     const std::string prefix = "error: invalid args ";
     const Row rows[] = {
         {"rid at the u32 ceiling", rid, {{"rid", 4294967295u}}, "4294967295"},
-        {"rid past the u32 ceiling", rid, {{"rid", 4294967296u}},
+        {"rid past the u32 ceiling",
+         rid,
+         {{"rid", 4294967296u}},
          prefix + "`rid` for command `c`: invalid type: integer `4294967296`, expected u32"},
-        {"negative rid", rid, {{"rid", -1}}, prefix + "`rid` for command `c`: invalid type: integer `-1`, expected u32"},
+        {"negative rid",
+         rid,
+         {{"rid", -1}},
+         prefix + "`rid` for command `c`: invalid type: integer `-1`, expected u32"},
         {"rid missing", rid, json::object(), prefix + "`rid` for command `c`: command c missing required key rid"},
         {"timeout null", timeout, {{"timeout", nullptr}}, "none"},
         {"timeout in ms", timeout, {{"timeout", 1500}}, "1500"},
-        {"negative timeout", timeout, {{"timeout", -5}},
+        {"negative timeout",
+         timeout,
+         {{"timeout", -5}},
          prefix + "`timeout` for command `c`: invalid type: integer `-5`, expected u64"},
         {"channel as an integer", channel, {{"onEvent", 7}}, "7"},
         {"channel as plain text", channel, {{"onEvent", "dl_1-a"}}, "dl_1-a"},
-        {"empty channel", channel, {{"onEvent", ""}},
+        {"empty channel",
+         channel,
+         {{"onEvent", ""}},
          prefix + "`onEvent` for command `c`: invalid type: string \"\", expected a channel id"},
-        {"headers as pairs", headers, {{"headers", json::array({json::array({"X-A", "1"}), json::array({"X-B", "2"})})}},
+        {"headers as pairs",
+         headers,
+         {{"headers", json::array({json::array({"X-A", "1"}), json::array({"X-B", "2"})})}},
          "X-A=1;X-B=2;"},
-        {"a pair of three", headers, {{"headers", json::array({json::array({"X-A", "1", "2"})})}},
+        {"a pair of three",
+         headers,
+         {{"headers", json::array({json::array({"X-A", "1", "2"})})}},
          prefix + "`headers` for command `c`: invalid type: sequence, expected a [name, value] pair"},
         {"headers as an object", headers, {{"headers", {{"X-A", "1"}}}}, "X-A=1;"},
-        {"header name with a space", headers, {{"headers", {{"X A", "1"}}}},
+        {"header name with a space",
+         headers,
+         {{"headers", {{"X A", "1"}}}},
          prefix + "`headers` for command `c`: invalid header name \"X A\""},
-        {"header value with a line break", headers, {{"headers", {{"X-A", "1\r\nX-B: 2"}}}},
+        {"header value with a line break",
+         headers,
+         {{"headers", {{"X-A", "1\r\nX-B: 2"}}}},
          prefix + "`headers` for command `c`: invalid header value for X-A"},
-        {"headers of another type", headers, {{"headers", 3}},
+        {"headers of another type",
+         headers,
+         {{"headers", 3}},
          prefix + "`headers` for command `c`: invalid type: integer `3`, expected a list of [name, value] pairs"},
         {"flag on", flag, {{"enabled", true}}, "true"},
         {"flag missing", flag, json::object(), prefix + "`enabled` for command `c`: expected a boolean"},

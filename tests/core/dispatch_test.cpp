@@ -41,10 +41,12 @@ TEST(Dispatch, EveryCallGetsExactlyOneEnvelope) {
     });
     table.add("refuses", RunsOn::main_thread,
               [](const nlohmann::json&, commands::Context&) -> Result<Answer> { return fail("no \"x\" here"); });
-    table.add("echo_on_worker", RunsOn::worker,
-              [](const nlohmann::json& args, commands::Context&) -> Result<Answer> { return Answer(args.value("slug", "")); });
-    table.add("throws", RunsOn::main_thread,
-              [](const nlohmann::json&, commands::Context&) -> Result<Answer> { throw std::runtime_error("disk on fire"); });
+    table.add("echo_on_worker", RunsOn::worker, [](const nlohmann::json& args, commands::Context&) -> Result<Answer> {
+        return Answer(args.value("slug", ""));
+    });
+    table.add("throws", RunsOn::main_thread, [](const nlohmann::json&, commands::Context&) -> Result<Answer> {
+        throw std::runtime_error("disk on fire");
+    });
     table.add("exhausts_memory_on_worker", RunsOn::worker,
               [](const nlohmann::json&, commands::Context&) -> Result<Answer> { throw std::bad_alloc(); });
     table.add("throws_a_number_on_worker", RunsOn::worker,
@@ -60,7 +62,8 @@ TEST(Dispatch, EveryCallGetsExactlyOneEnvelope) {
          R"({"value":{"rid":7,"currentVersion":"1.0.0","version":"2.0.0"}})"},
         {"errors are one string", R"({"name":"refuses"})", R"({"error":"no \"x\" here"})"},
         {"worker answers come back", R"({"name":"echo_on_worker","args":{"slug":"keyjam"}})", R"({"value":"keyjam"})"},
-        {"unknown names are refused", R"({"name":"format_disk","args":{}})", R"({"error":"command format_disk not found"})"},
+        {"unknown names are refused", R"({"name":"format_disk","args":{}})",
+         R"({"error":"command format_disk not found"})"},
         {"a handler that throws answers with its text", R"({"name":"throws"})", R"({"error":"disk on fire"})"},
         {"running out of memory on a worker is an answer too", R"({"name":"exhausts_memory_on_worker"})",
          R"({"error":"std::bad_alloc"})"},

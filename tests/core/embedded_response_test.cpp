@@ -56,8 +56,7 @@ TEST(EmbeddedResponse, TheFileIsDecompressedWithTheTypeOfItsName) {
     const std::string page = brotli("<!doctype html><title>Zandori</title>");
     const std::string script = brotli("console.log('hi')");
     const std::string broken = "not brotli at all";
-    const embedded::File files[] = {
-        {"index.html", page}, {"assets/app.js", script}, {"assets/broken.css", broken}};
+    const embedded::File files[] = {{"index.html", page}, {"assets/app.js", script}, {"assets/broken.css", broken}};
 
     auto start = shell::embedded_response(files, "zandori://localhost/?x=1");
     ASSERT_TRUE(start);

@@ -57,7 +57,9 @@ TEST_F(LaunchTool, KnownSetupProgramStartsWithoutARecord) {
 }
 
 TEST_F(LaunchTool, FailuresHaveTheirTexts) {
-    write(registry_file(), R"({"goo-arena": {"version": "1.0.0", "entrypoint": "run.exe"}, "bad": {"version": "1", "entrypoint": "data.txt"}})");
+    write(
+        registry_file(),
+        R"({"goo-arena": {"version": "1.0.0", "entrypoint": "run.exe"}, "bad": {"version": "1", "entrypoint": "data.txt"}})");
     write(tool_dir("bad") / "data.txt", "not a program");
     struct Row {
         const char* slug;

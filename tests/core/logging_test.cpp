@@ -23,9 +23,9 @@ TEST(LogLevels, InfoAndAboveExceptTheSelfUpdater) {
         bool passes;
     };
     const Row rows[] = {
-        {"zandori::shell", Level::error, true},   {"zandori::shell", Level::info, true},
-        {"zandori::shell", Level::debug, false},  {"zandori::shell", Level::trace, false},
-        {"zandori::update", Level::trace, true},  {"zandori::update::manifest", Level::debug, true},
+        {"zandori::shell", Level::error, true},    {"zandori::shell", Level::info, true},
+        {"zandori::shell", Level::debug, false},   {"zandori::shell", Level::trace, false},
+        {"zandori::update", Level::trace, true},   {"zandori::update::manifest", Level::debug, true},
         {"zandori::updater", Level::debug, false},
     };
     for (const auto& row : rows) {
@@ -40,8 +40,8 @@ TEST_F(LogFileLimit, FilesAreBegunAnewAtTheLimit) {
     auto path = root_ / "launcher.log";
     struct Row {
         const char* name;
-        std::size_t existing;     // bytes in the file before it is opened
-        std::string output;       // written once after opening
+        std::size_t existing;  // bytes in the file before it is opened
+        std::string output;    // written once after opening
         std::size_t size_after;
     };
     const Row rows[] = {

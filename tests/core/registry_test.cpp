@@ -13,27 +13,37 @@ using RegistryFile = TempAppData;
 TEST_F(RegistryFile, InstalledVersionFollowsTheFileAndTheExecutable) {
     struct Row {
         const char* name;
-        const char* file;            // nullptr: no registry file
-        const char* existing;        // file created inside the slug's install directory, or nullptr
+        const char* file;      // nullptr: no registry file
+        const char* existing;  // file created inside the slug's install directory, or nullptr
         const char* slug;
         std::optional<std::string> expected;
     };
     const Row rows[] = {
         {"no file", nullptr, nullptr, "keyjam", std::nullopt},
-        {"legacy form, known setup program present", R"({"crowd-quiz": "1.4.0"})", "crowd-quiz.exe", "crowd-quiz", "1.4.0"},
+        {"legacy form, known setup program present", R"({"crowd-quiz": "1.4.0"})", "crowd-quiz.exe", "crowd-quiz",
+         "1.4.0"},
         {"legacy form, executable gone", R"({"crowd-quiz": "1.4.0"})", nullptr, "crowd-quiz", std::nullopt},
-        {"legacy form outside the known setup programs", R"({"goo-arena": "2.0.0"})", "goo-arena.exe", "goo-arena", std::nullopt},
-        {"entrypoint in a sub-folder", R"({"keyjam": {"version": "3.1.0", "entrypoint": "bin/keyjam.exe"}})", "bin/keyjam.exe", "keyjam", "3.1.0"},
-        {"entrypoint wins over the known name", R"({"keyjam": {"version": "3.1.0", "entrypoint": "bin/keyjam.exe"}})", "keyjam.exe", "keyjam", std::nullopt},
-        {"null entrypoint reads as none", R"({"keyjam": {"version": "2.0.0", "entrypoint": null, "archive_type": null}})", "keyjam.exe", "keyjam", "2.0.0"},
-        {"unknown members ignored", R"({"keyjam": {"version": "2.0.0", "channel": 7}})", "keyjam.exe", "keyjam", "2.0.0"},
-        {"one number hides every entry", R"({"keyjam": {"version": "2.0.0"}, "crowd-quiz": 5})", "keyjam.exe", "keyjam", std::nullopt},
+        {"legacy form outside the known setup programs", R"({"goo-arena": "2.0.0"})", "goo-arena.exe", "goo-arena",
+         std::nullopt},
+        {"entrypoint in a sub-folder", R"({"keyjam": {"version": "3.1.0", "entrypoint": "bin/keyjam.exe"}})",
+         "bin/keyjam.exe", "keyjam", "3.1.0"},
+        {"entrypoint wins over the known name", R"({"keyjam": {"version": "3.1.0", "entrypoint": "bin/keyjam.exe"}})",
+         "keyjam.exe", "keyjam", std::nullopt},
+        {"null entrypoint reads as none",
+         R"({"keyjam": {"version": "2.0.0", "entrypoint": null, "archive_type": null}})", "keyjam.exe", "keyjam",
+         "2.0.0"},
+        {"unknown members ignored", R"({"keyjam": {"version": "2.0.0", "channel": 7}})", "keyjam.exe", "keyjam",
+         "2.0.0"},
+        {"one number hides every entry", R"({"keyjam": {"version": "2.0.0"}, "crowd-quiz": 5})", "keyjam.exe", "keyjam",
+         std::nullopt},
         {"object without a string version", R"({"keyjam": {"version": 2}})", "keyjam.exe", "keyjam", std::nullopt},
-        {"entrypoint of the wrong type", R"({"keyjam": {"version": "2.0.0", "entrypoint": 1}})", "keyjam.exe", "keyjam", std::nullopt},
+        {"entrypoint of the wrong type", R"({"keyjam": {"version": "2.0.0", "entrypoint": 1}})", "keyjam.exe", "keyjam",
+         std::nullopt},
         {"top level not an object", R"(["keyjam"])", "keyjam.exe", "keyjam", std::nullopt},
         {"not JSON", "{\"keyjam\": ", "keyjam.exe", "keyjam", std::nullopt},
         {"not UTF-8", "{\"keyjam\": \"2.0\xff\"}", "keyjam.exe", "keyjam", std::nullopt},
-        {"slug that would leave the tools folder", R"({"..": {"version": "1", "entrypoint": "x"}})", nullptr, "..", std::nullopt},
+        {"slug that would leave the tools folder", R"({"..": {"version": "1", "entrypoint": "x"}})", nullptr, "..",
+         std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -91,7 +101,9 @@ TEST_F(RegistryFile, ConcurrentUpdatesLoseNoRecord) {
     std::vector<std::thread> installs;
     for (int i = 0; i < 16; ++i) {
         installs.emplace_back([i] {
-            EXPECT_TRUE(update_registry([i](Registry& r) { r["tool-" + std::to_string(i)] = {"1", std::nullopt, std::nullopt}; }).ok());
+            EXPECT_TRUE(update_registry([i](Registry& r) {
+                            r["tool-" + std::to_string(i)] = {"1", std::nullopt, std::nullopt};
+                        }).ok());
         });
     }
     for (auto& t : installs) t.join();

@@ -54,8 +54,11 @@ TEST(ThrottledSignal, BurstsFireSpacedByTheIntervalAndAlwaysAfterTheLastNotifica
     constexpr int per_thread = 2000;
     {
         ThrottledSignal signal(
-            250ms, [&time] { return time.now; }, [&time](std::chrono::steady_clock::duration pause) { time.now += pause; },
-            [&] { firings.add({time.now, notified.load()}); });
+            250ms, [&time] { return time.now; },
+            [&time](std::chrono::steady_clock::duration pause) { time.now += pause; },
+            [&] {
+                firings.add({time.now, notified.load()});
+            });
 
         std::vector<std::thread> notifiers;
         for (int t = 0; t < threads; ++t) {
@@ -88,7 +91,9 @@ TEST(ThrottledSignal, TheFirstNotificationFiresWithoutWaiting) {
             ++sleeps;
             time.now += pause;
         },
-        [&] { firings.add({time.now, notified.load()}); });
+        [&] {
+            firings.add({time.now, notified.load()});
+        });
 
     ++notified;
     signal.notify();

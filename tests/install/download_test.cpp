@@ -32,9 +32,21 @@ TEST(ContentLength, OnlyAnOptionalPlusAndDigitsCount) {
         std::uint64_t expected;
     };
     const Row rows[] = {
-        {"1024", 1024},   {"+1024", 1024}, {"0", 0},       {"", 0},        {"+", 0},   {"-", 0},
-        {"-1", 0},        {"1e3", 0},      {" 12", 0},     {"12 ", 0},     {"0x10", 0}, {"++1", 0},
-        {"18446744073709551615", max64},   {"18446744073709551616", 0},    {"99999999999999999999", 0},
+        {"1024", 1024},
+        {"+1024", 1024},
+        {"0", 0},
+        {"", 0},
+        {"+", 0},
+        {"-", 0},
+        {"-1", 0},
+        {"1e3", 0},
+        {" 12", 0},
+        {"12 ", 0},
+        {"0x10", 0},
+        {"++1", 0},
+        {"18446744073709551615", max64},
+        {"18446744073709551616", 0},
+        {"99999999999999999999", 0},
         {"000000000000000000000000042", 42},
     };
     for (const auto& row : rows) {
@@ -93,11 +105,16 @@ TEST(PackageAddress, HttpsOrLoopbackHttpOnly) {
         bool allowed;
     };
     const Row rows[] = {
-        {"https://cdn.example.com/keyjam.zip", true},  {"http://127.0.0.1:8080/a.zip", true},
-        {"http://localhost/a.zip", true},              {"http://[::1]:9/a.zip", true},
-        {"http://example.com/a.zip", false},           {"http://127.0.0.1.example.com/a.zip", false},
-        {"ftp://127.0.0.1/a.zip", false},              {"file:///etc/passwd", false},
-        {"not an address", false},                     {"", false},
+        {"https://cdn.example.com/keyjam.zip", true},
+        {"http://127.0.0.1:8080/a.zip", true},
+        {"http://localhost/a.zip", true},
+        {"http://[::1]:9/a.zip", true},
+        {"http://example.com/a.zip", false},
+        {"http://127.0.0.1.example.com/a.zip", false},
+        {"ftp://127.0.0.1/a.zip", false},
+        {"file:///etc/passwd", false},
+        {"not an address", false},
+        {"", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.url);
@@ -120,7 +137,8 @@ TEST_F(Download, BodiesArriveWholeWithTheirFirstAndFinalEvents) {
         if (path == "/chunked") return fixtures::chunked(body);
         if (path == "/gzip") return fixtures::ok(fixtures::gzip(body), "Content-Encoding: gzip\r\n");
         if (path == "/hop") return fixtures::status(302, "Found", "Location: /sized\r\n");
-        if (path == "/plus") return fixtures::Reply{"HTTP/1.1 200 OK\r\nContent-Length: +5\r\nConnection: close\r\n\r\nhello"};
+        if (path == "/plus")
+            return fixtures::Reply{"HTTP/1.1 200 OK\r\nContent-Length: +5\r\nConnection: close\r\n\r\nhello"};
         return fixtures::status(404, "Not Found");
     });
     const auto coded = fixtures::gzip(body).size();
@@ -130,11 +148,8 @@ TEST_F(Download, BodiesArriveWholeWithTheirFirstAndFinalEvents) {
         std::uint64_t announced;
     };
     const Row rows[] = {
-        {"/sized", body, body.size()},
-        {"/chunked", body, 0},
-        {"/gzip", body, coded},
-        {"/hop", body, body.size()},
-        {"/plus", "hello", 5},
+        {"/sized", body, body.size()}, {"/chunked", body, 0}, {"/gzip", body, coded},
+        {"/hop", body, body.size()},   {"/plus", "hello", 5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
@@ -187,7 +202,8 @@ TEST_F(Download, FailuresHaveTheirTexts) {
         if (path == "/loop") return fixtures::status(302, "Found", "Location: /loop\r\n");
         if (path == "/away") return fixtures::status(302, "Found", "Location: http://example.com/a.zip\r\n");
         auto reply = fixtures::ok(std::string(100000, 'x'));
-        if (path == "/huge") reply = {"HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\nConnection: close\r\n\r\nabc"};
+        if (path == "/huge")
+            reply = {"HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\nConnection: close\r\n\r\nabc"};
         reply.stall_after = 50000;
         reply.pause = path == "/stall" ? 300ms : 0ms;
         return reply;
@@ -197,19 +213,21 @@ TEST_F(Download, FailuresHaveTheirTexts) {
         std::string url;
         std::string error;  // the whole text, or its start when `prefix_only`
         bool prefix_only;
-        std::size_t events;            // only the first "download" event, when any
+        std::size_t events;             // only the first "download" event, when any
         std::uint64_t first_total = 0;  // the announced size it carries
     };
     const Row rows[] = {
         {"404 after a redirect", server.url("/gone"),
-         "download failed: " + server.url("/missing") + ": status code 404 (redirected from " + server.url("/gone") + ")",
+         "download failed: " + server.url("/missing") + ": status code 404 (redirected from " + server.url("/gone") +
+             ")",
          false, 0},
         {"500", server.url("/broken"), "download failed: " + server.url("/broken") + ": status code 500", false, 0},
         {"redirect loop", server.url("/loop"), "download failed: Number of redirects hit maximum amount", true, 0},
         {"redirect off the allowed addresses", server.url("/away"),
-         "download failed: redirected to an address that is neither https nor loopback: http://example.com/a.zip", false, 0},
-        {"truncated body", server.url("/cut"),
-         "download read failed: response body closed before all bytes were read", false, 1, 100000},
+         "download failed: redirected to an address that is neither https nor loopback: http://example.com/a.zip",
+         false, 0},
+        {"truncated body", server.url("/cut"), "download read failed: response body closed before all bytes were read",
+         false, 1, 100000},
         {"stall, then the server goes away", server.url("/stall"),
          "download read failed: response body closed before all bytes were read", false, 1, 100000},
         // Reported as announced; only the buffer's reservation is capped.

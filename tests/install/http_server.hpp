@@ -12,10 +12,10 @@
 namespace fixtures {
 
 struct Reply {
-    std::string bytes;                      // status line, headers, body: sent as they are
+    std::string bytes;                            // status line, headers, body: sent as they are
     std::size_t stall_after = std::string::npos;  // send this much, pause, then close
     std::chrono::milliseconds pause{0};
-    std::vector<std::size_t> pieces;       // send in pieces of these sizes, pausing between them
+    std::vector<std::size_t> pieces;  // send in pieces of these sizes, pausing between them
 };
 
 Reply ok(const std::string& body, const std::string& extra_headers = "");

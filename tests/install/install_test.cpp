@@ -72,18 +72,23 @@ TEST_F(InstallTool, RefusalsOfTheRequestsFormTouchNothing) {
         std::string error;
     };
     const Row rows[] = {
-        {"zip without entrypoint", {"goo-arena", "1", url, std::nullopt, "zip"},
+        {"zip without entrypoint",
+         {"goo-arena", "1", url, std::nullopt, "zip"},
          "zip install for \"goo-arena\" is missing an entrypoint"},
         {"upper-case ZIP is a setup program", {"goo-arena", "1", url, "run.exe", "ZIP"}, "Unknown tool \"goo-arena\""},
         {"no archive type", {"goo-arena", "1", url}, "Unknown tool \"goo-arena\""},
         {"media type", {"goo-arena", "1", url, "run.exe", "application/zip"}, "Unknown tool \"goo-arena\""},
-        {"entrypoint climbing out", {"goo-arena", "1", url, "../run.exe", "zip"},
+        {"entrypoint climbing out",
+         {"goo-arena", "1", url, "../run.exe", "zip"},
          "entrypoint \"../run.exe\" must be a relative path inside the install directory"},
-        {"absolute entrypoint", {"goo-arena", "1", url, "/bin/sh", "zip"},
+        {"absolute entrypoint",
+         {"goo-arena", "1", url, "/bin/sh", "zip"},
          "entrypoint \"/bin/sh\" must be a relative path inside the install directory"},
-        {"version that moves the setup file", {"keyjam", "1/../../evil", url},
+        {"version that moves the setup file",
+         {"keyjam", "1/../../evil", url},
          "version \"1/../../evil\" cannot be part of the setup file's name"},
-        {"digest that is not one", {"goo-arena", "1", url, "run.exe", "zip", "abc"},
+        {"digest that is not one",
+         {"goo-arena", "1", url, "run.exe", "zip", "abc"},
          "sha256 \"abc\" is not 64 hexadecimal digits"},
         {"slug that is a path", {"../goo", "1", url, "run.exe", "zip"}, "invalid tool slug \"../goo\""},
     };
@@ -114,8 +119,7 @@ TEST_F(InstallTool, ZipUpdateReplacesThePreviousVersionAndRecordsIt) {
     EXPECT_EQ(events_.progress, expected);
     EXPECT_EQ(fixtures::read_file(tool_dir("goo-arena") / "Keyjam" / "data" / "new.txt"), "new");
     EXPECT_FALSE(fs::exists(tool_dir("goo-arena") / "old.txt"));
-    EXPECT_EQ(registry::load_registry().at("goo-arena"),
-              (registry::StoredEntry{"2.0.0", "Keyjam/keyjam.exe", "zip"}));
+    EXPECT_EQ(registry::load_registry().at("goo-arena"), (registry::StoredEntry{"2.0.0", "Keyjam/keyjam.exe", "zip"}));
     EXPECT_EQ(registry::tool_installed_version("goo-arena"), "2.0.0");
 }
 
@@ -124,7 +128,8 @@ TEST_F(InstallTool, FailedZipUpdatesKeepThePreviousVersionWholeAndSayWhy) {
     const std::string top_folder = zip_of({{"Keyjam/run.exe", "v2"}});
     const std::string good = zip_of({{"run.exe", "v2"}});
     // Its first entries unpack fine before the last one turns out damaged.
-    const std::string damaged_last = zip_of({{"run.exe", "v2"}, {"data/a.txt", "a"}, {"data/b.txt", "b", 8, 0, 0, false, 1}});
+    const std::string damaged_last =
+        zip_of({{"run.exe", "v2"}, {"data/a.txt", "a"}, {"data/b.txt", "b", 8, 0, 0, false, 1}});
     fixtures::HttpServer server([&](const std::string& path) {
         if (path == "/outside.zip") return fixtures::ok(outside);
         if (path == "/top.zip") return fixtures::ok(top_folder);
@@ -144,8 +149,9 @@ TEST_F(InstallTool, FailedZipUpdatesKeepThePreviousVersionWholeAndSayWhy) {
         {"download fails", "/missing.zip", std::nullopt,
          "download failed: " + server.url("/missing.zip") + ": status code 404"},
         {"digest does not match", "/good.zip", wrong_digest,
-         "download failed: package sha256 is " + install::sha256_hex(std::span(
-             reinterpret_cast<const unsigned char*>(good.data()), good.size())) + ", expected " + wrong_digest},
+         "download failed: package sha256 is " +
+             install::sha256_hex(std::span(reinterpret_cast<const unsigned char*>(good.data()), good.size())) +
+             ", expected " + wrong_digest},
         {"not a zip", "/program.exe", std::nullopt, "could not open zip: Not a zip archive"},
         {"entry outside", "/outside.zip", std::nullopt,
          "could not extract zip: entry \"../evil.txt\" leads outside the install directory"},
@@ -165,7 +171,8 @@ TEST_F(InstallTool, FailedZipUpdatesKeepThePreviousVersionWholeAndSayWhy) {
         EXPECT_EQ(registry::tool_installed_version("goo-arena"), "1.0.0");
         // Whole, and nothing staged left beside it.
         EXPECT_EQ(test_files::files_below(tool_dir("goo-arena").parent_path()),
-                  (test_files::FileTree{{"goo-arena/", ""}, {"goo-arena/old.txt", "only in v1"}, {"goo-arena/run.exe", "v1"}}));
+                  (test_files::FileTree{
+                      {"goo-arena/", ""}, {"goo-arena/old.txt", "only in v1"}, {"goo-arena/run.exe", "v1"}}));
         for (const auto& event : events_.progress) EXPECT_NE(event.phase, "done");
     }
 }
@@ -185,7 +192,8 @@ TEST_F(InstallTool, TheEntrypointOfAnArchiveWithoutUnixModesStarts) {
         {"written on Windows", {"bin/run.exe", program, 8, 0, dos_archive_bit, false}, ""},
         {"Unix host, mode left empty", {"bin/run.exe", program, 8, 0, 0, true}, ""},
         {"Unix mode 0755", {"bin/run.exe", program, 8, 0, 0100755u << 16, true}, ""},
-        {"Unix mode 0644 is kept", {"bin/run.exe", program, 8, 0, 0100644u << 16, true},
+        {"Unix mode 0644 is kept",
+         {"bin/run.exe", program, 8, 0, 0100644u << 16, true},
          "Could not launch \"goo-arena\": Permission denied (os error 13)"},
     };
     for (const auto& row : rows) {
@@ -297,8 +305,11 @@ TEST_F(InstallTool, ASecondCallForTheSameProgramJoinsOrIsRefused) {
         commands::Context context{events, state};
         return commands::install_tool(args, context);
     };
-    const json args = {{"slug", "goo-arena"}, {"version", "1.0.0"}, {"url", server.url("/goo.zip")},
-                       {"entrypoint", "run.exe"}, {"archiveType", "zip"}};
+    const json args = {{"slug", "goo-arena"},
+                       {"version", "1.0.0"},
+                       {"url", server.url("/goo.zip")},
+                       {"entrypoint", "run.exe"},
+                       {"archiveType", "zip"}};
     auto first = std::async(std::launch::async, call, args);
     while (server.requests().empty()) std::this_thread::sleep_for(5ms);
 

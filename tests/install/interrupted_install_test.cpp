@@ -146,9 +146,8 @@ protected:
 TEST_F(InterruptedInstall, AnUpdateKilledAtAnyMomentLeavesExactlyOneWholeVersion) {
     const FileTree one = version_one(), two = version_two();
     const std::string package_one = zip_of(one), package_two = zip_of(two);
-    fixtures::HttpServer server([&](const std::string& path) {
-        return fixtures::ok(path == "/v1.zip" ? package_one : package_two);
-    });
+    fixtures::HttpServer server(
+        [&](const std::string& path) { return fixtures::ok(path == "/v1.zip" ? package_one : package_two); });
     auto start_from_version_one = [&] {
         fs::remove_all(app_dir());
         auto done = install(server.url("/v1.zip"), "1.0.0");
@@ -184,7 +183,8 @@ TEST_F(InterruptedInstall, AnUpdateKilledAtAnyMomentLeavesExactlyOneWholeVersion
     EXPECT_EQ(outcomes, (std::set<std::string>{"1.0.0", "2.0.0"}));
 
     std::mt19937 random(22);
-    std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
     for (int run = 0; run < 30; ++run) {
         const auto delay = std::chrono::microseconds(moment(random));
         SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");

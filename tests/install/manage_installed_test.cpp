@@ -94,7 +94,9 @@ TEST_F(ManageInstalled, UninstallRefusalsLeaveTheProgramWholeAndRecorded) {
         std::string error;
     };
     const Row rows[] = {
-        {"registered with the relay as running", "goo-arena", {"keyjam", "goo-arena"},
+        {"registered with the relay as running",
+         "goo-arena",
+         {"keyjam", "goo-arena"},
          "\"goo-arena\" is running: close it before uninstalling it."},
         {"nothing installed", "crowd-quiz", {}, "\"crowd-quiz\" is not installed."},
         {"slug that is a path", "../goo-arena", {}, "invalid tool slug \"../goo-arena\""},
@@ -137,7 +139,8 @@ TEST_F(ManageInstalled, AnUninstallCutShortIsFinishedByTheNextRecovery) {
         if (row.folder_aside) fs::rename(folders.install, folders.aside);
         if (!row.folder_in_place && !row.folder_aside) fs::remove_all(folders.install);
         if (!row.recorded) {
-            ASSERT_TRUE(registry::update_registry([](registry::Registry& records) { records.erase("goo-arena"); }).ok());
+            ASSERT_TRUE(
+                registry::update_registry([](registry::Registry& records) { records.erase("goo-arena"); }).ok());
         }
 
         install::recover_interrupted_installs();

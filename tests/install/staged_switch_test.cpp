@@ -18,7 +18,7 @@ TEST(StagedSwitch, RecoveryLeavesOneWholeVersionAndNothingBesideIt) {
         const char* install;  // of the install folder
         const char* intent;   // version being switched in
         std::optional<std::string> recorded;
-        const char* kept;     // what the install folder holds afterwards; none: no install folder
+        const char* kept;  // what the install folder holds afterwards; none: no install folder
     };
     const Row rows[] = {
         {"staging cut short", "v2 part", nullptr, "v1", nullptr, "1", "v1"},

@@ -47,7 +47,8 @@ void forget_temp_dir() { use_temp_dir(default_temp); }
 fs::path use_roaming_data_dir(const fs::path&) {
     const char* throwaway = std::getenv("ZANDORI_TEST_THROWAWAY_PROFILE");
     if (!throwaway || std::string(throwaway) != "1") {
-        throw std::runtime_error("set ZANDORI_TEST_THROWAWAY_PROFILE=1 only in a profile whose app data may be deleted");
+        throw std::runtime_error(
+            "set ZANDORI_TEST_THROWAWAY_PROFILE=1 only in a profile whose app data may be deleted");
     }
     PWSTR raw = nullptr;
     if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw))) {

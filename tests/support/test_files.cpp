@@ -15,7 +15,6 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-
 FileTree files_below(const std::filesystem::path& dir) {
     FileTree tree;
     std::error_code ec;

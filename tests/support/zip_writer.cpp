@@ -20,11 +20,16 @@ void put32(std::string& out, std::uint32_t v) {
 
 std::string compress(const ZipEntry& entry) {
     switch (entry.method) {
-        case 0: return entry.content;
-        case 8: return deflate_raw(entry.content);
-        case 93: return zstd_compress(entry.content);
-        case 95: return xz_compress(entry.content);
-        default: return entry.content;  // unknown methods: bytes as given
+        case 0:
+            return entry.content;
+        case 8:
+            return deflate_raw(entry.content);
+        case 93:
+            return zstd_compress(entry.content);
+        case 95:
+            return xz_compress(entry.content);
+        default:
+            return entry.content;  // unknown methods: bytes as given
     }
 }
 

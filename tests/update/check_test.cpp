@@ -126,8 +126,9 @@ TEST(UpdateCheck, HandleCarriesTheOfferAndTheRequestCarriesTheHeaders) {
         R"({"version":"v0.3.0-rc.1","notes":"Faster installs","pub_date":"2026-03-01t10:00:00.500+00:00",)"
         R"("platforms":{"linux-x86_64":{"url":"https://example.test/a","signature":"c2ln"}},"extra":[1,2]})";
     server.route("/updates/launcher/linux/x86_64/0.2.0%2Bbuild.5/setup", Reply{200, manifest, {}});
-    auto settings = settings_for(server.url("/updates/launcher/{{target}}/%7B%7Barch%7D%7D/{{current_version}}/{{bundle_type}}"),
-                                 "0.2.0+build.5");
+    auto settings =
+        settings_for(server.url("/updates/launcher/{{target}}/%7B%7Barch%7D%7D/{{current_version}}/{{bundle_type}}"),
+                     "0.2.0+build.5");
     Updater updater(settings, any_key(), no_hand_off());
 
     auto first = updater.check({{{"Authorization", "Bearer dev-token"}, {"Accept", "text/html"}}, std::nullopt});
@@ -172,16 +173,22 @@ TEST(UpdateCheck, DatesAreWrittenAgainInCanonicalForm) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string target = "/d/" + std::to_string(++n);
-        server.route(target, Reply{200, std::string(R"({"version":"1.0.0","url":"https://e.test/a","signature":"s","pub_date":")") +
-                                            row.pub_date + "\"}",
-                                   {}});
+        server.route(target,
+                     Reply{200,
+                           std::string(R"({"version":"1.0.0","url":"https://e.test/a","signature":"s","pub_date":")") +
+                               row.pub_date + "\"}",
+                           {}});
         Updater updater(settings_for(server.url(target), "0.1.0"), any_key(), no_hand_off());
         auto answer = updater.check({});
         ASSERT_TRUE(answer.ok()) << answer.error();
         EXPECT_EQ((*answer)["date"], row.date);
     }
     Updater updater(settings_for(server.url("/d/1"), "0.1.0"), any_key(), no_hand_off());
-    server.route("/d/1", Reply{200, R"({"version":"1.0.0","url":"https://e.test/a","signature":"s","pub_date":"2023-02-29T00:00:00Z"})", {}});
+    server.route(
+        "/d/1",
+        Reply{200,
+              R"({"version":"1.0.0","url":"https://e.test/a","signature":"s","pub_date":"2023-02-29T00:00:00Z"})",
+              {}});
     auto answer = updater.check({});
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), "invalid value for `pub_date`: the day is out of range");

@@ -33,11 +33,15 @@ struct Started {
 HandOffSteps recording(std::vector<Started>& started) {
     return HandOffSteps{
         [&started](const fs::path& program, const std::vector<std::string>& args, const fs::path&) -> Result<void> {
-            auto mode = [](const fs::path& path) { return static_cast<unsigned>(fs::status(path).permissions()) & 0777u; };
+            auto mode = [](const fs::path& path) {
+                return static_cast<unsigned>(fs::status(path).permissions()) & 0777u;
+            };
             started.push_back({program, args, read_file(program), mode(program), mode(program.parent_path())});
             return {};
         },
-        [] { return std::vector<std::string>{"--minimized", "two words"}; },
+        [] {
+            return std::vector<std::string>{"--minimized", "two words"};
+        },
         [&started](int code) { started.back().exit_code = code; },
     };
 }
@@ -101,7 +105,8 @@ TEST_F(UpdateDownload, VerifiedPackageIsHandedToTheSetupProgramWithEventsInOrder
     std::uint32_t rid = offer(updater, key_->sign(script), Reply{200, script, {}, true, 16384});
 
     std::vector<ordered_json> events;
-    auto downloaded = updater.download(rid, [&](const ordered_json& m) { events.push_back(m); }, std::nullopt);
+    auto downloaded = updater.download(
+        rid, [&](const ordered_json& m) { events.push_back(m); }, std::nullopt);
     ASSERT_TRUE(downloaded.ok()) << downloaded.error();
     EXPECT_TRUE(started.empty()) << "downloading alone starts nothing";
 
@@ -140,9 +145,10 @@ TEST_F(UpdateDownload, InstallerPackagesAreHandedToMsiexecAsOneCommandLine) {
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, platform::system_root() / "System32" / "msiexec.exe");
     ASSERT_EQ(started[0].args.size(), 1u);
-    EXPECT_TRUE(std::regex_match(started[0].args[0],
-                                 std::regex("/i (\"[^\"]+|\\S+)zandori-setup\\.msi\"? /passive /promptrestart AUTOLAUNCHAPP=True "
-                                            "LAUNCHAPPARGS=\"--minimized two words\"")))
+    EXPECT_TRUE(std::regex_match(
+        started[0].args[0],
+        std::regex("/i (\"[^\"]+|\\S+)zandori-setup\\.msi\"? /passive /promptrestart AUTOLAUNCHAPP=True "
+                   "LAUNCHAPPARGS=\"--minimized two words\"")))
         << started[0].args[0];
     EXPECT_EQ(started[0].exit_code, 0);
 }
@@ -153,8 +159,12 @@ TEST_F(UpdateDownload, ContentLengthAndReplacementHeaders) {
     std::uint32_t rid = offer(updater, key_->sign(script), Reply{200, script, {}});
     std::vector<ordered_json> events;
     RequestOptions replacement{{{"X-Channel", "dev"}}, std::chrono::milliseconds(10000)};
-    ASSERT_TRUE(updater.download(rid, [&](const ordered_json& m) { events.push_back(m); }, replacement).ok());
-    EXPECT_EQ(events.front().dump(), R"({"event":"Started","data":{"contentLength":)" + std::to_string(script.size()) + "}}");
+    ASSERT_TRUE(updater
+                    .download(
+                        rid, [&](const ordered_json& m) { events.push_back(m); }, replacement)
+                    .ok());
+    EXPECT_EQ(events.front().dump(),
+              R"({"event":"Started","data":{"contentLength":)" + std::to_string(script.size()) + "}}");
     auto seen = server_.requests().back();
     EXPECT_EQ(seen.headers["x-channel"], "dev");
     EXPECT_EQ(seen.headers.count("authorization"), 0u) << "given headers replace the check's";
@@ -172,7 +182,8 @@ TEST_F(UpdateDownload, FaultsInstallNothing) {
         std::string error;
     };
     const Row rows[] = {
-        {"download refused", key_->sign(script), Reply{404, "", {}}, "Download request failed with status: 404 Not Found"},
+        {"download refused", key_->sign(script), Reply{404, "", {}},
+         "Download request failed with status: 404 Not Found"},
         {"server error", key_->sign(script), Reply{500, "", {}},
          "Download request failed with status: 500 Internal Server Error"},
         {"signed by another key", other.sign(script), Reply{200, script, {}},
@@ -188,9 +199,11 @@ TEST_F(UpdateDownload, FaultsInstallNothing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<Started> started;
-        Updater updater(settings(server_.url("/check")), *minisign::decode_public_key(key_->pubkey()), recording(started));
+        Updater updater(settings(server_.url("/check")), *minisign::decode_public_key(key_->pubkey()),
+                        recording(started));
         std::uint32_t rid = offer(updater, row.signature, row.package);
-        auto downloaded = updater.download(rid, [](const ordered_json&) {}, std::nullopt);
+        auto downloaded = updater.download(
+            rid, [](const ordered_json&) {}, std::nullopt);
         Result<void> outcome = downloaded.ok() ? updater.install(rid) : downloaded;
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(outcome.error(), row.error);
@@ -214,15 +227,18 @@ TEST_F(UpdateDownload, EndlessOrSilentPackagesFailBeforeMemoryRunsOutAndStartNot
          "Download request failed: the package is larger than 1 MiB"},
         {"a length above the ceiling", Reply{.body = std::string((1 << 20) + 1, 'x')},
          "Download request failed: the package is larger than 1 MiB"},
-        {"a body that stops coming", Reply{.body = piece + piece, .chunked = true, .piece_size = piece.size(), .stalls = true},
-         "Download request failed: error sending request for url (" + server_.url("/pkg") + "): no data arrived for 1 s"},
+        {"a body that stops coming",
+         Reply{.body = piece + piece, .chunked = true, .piece_size = piece.size(), .stalls = true},
+         "Download request failed: error sending request for url (" + server_.url("/pkg") +
+             "): no data arrived for 1 s"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<Started> started;
         Updater updater(bounded, *minisign::decode_public_key(key_->pubkey()), recording(started));
         std::uint32_t rid = offer(updater, key_->sign(script), row.package);
-        auto downloaded = updater.download(rid, [](const ordered_json&) {}, std::nullopt);
+        auto downloaded = updater.download(
+            rid, [](const ordered_json&) {}, std::nullopt);
         ASSERT_FALSE(downloaded.ok());
         EXPECT_EQ(downloaded.error(), row.error);
         EXPECT_FALSE(updater.install(rid).ok());
@@ -237,9 +253,11 @@ TEST_F(UpdateDownload, ASlowPackageThatKeepsComingIsNeverCut) {
     std::vector<Started> started;
     Updater updater(patient, *minisign::decode_public_key(key_->pubkey()), recording(started));
     // Twenty pieces a tenth of a second apart: longer in all than the stall limit.
-    std::uint32_t rid = offer(updater, key_->sign(script),
-                              Reply{.body = script, .chunked = true, .piece_size = script.size() / 20 + 1, .pause = 100ms});
-    auto downloaded = updater.download(rid, [](const ordered_json&) {}, std::nullopt);
+    std::uint32_t rid =
+        offer(updater, key_->sign(script),
+              Reply{.body = script, .chunked = true, .piece_size = script.size() / 20 + 1, .pause = 100ms});
+    auto downloaded = updater.download(
+        rid, [](const ordered_json&) {}, std::nullopt);
     ASSERT_TRUE(downloaded.ok()) << downloaded.error();
     ASSERT_TRUE(updater.install(rid).ok());
     ASSERT_EQ(started.size(), 1u);
@@ -251,7 +269,10 @@ TEST_F(UpdateDownload, EmptyPackageSendsOnlyFinished) {
     Updater updater(settings(server_.url("/check")), *minisign::decode_public_key(key_->pubkey()), recording(started));
     std::uint32_t rid = offer(updater, key_->sign(""), Reply{200, "", {}});
     std::vector<std::string> events;
-    ASSERT_TRUE(updater.download(rid, [&](const ordered_json& m) { events.push_back(m.dump()); }, std::nullopt).ok());
+    ASSERT_TRUE(updater
+                    .download(
+                        rid, [&](const ordered_json& m) { events.push_back(m.dump()); }, std::nullopt)
+                    .ok());
     EXPECT_EQ(events, std::vector<std::string>{R"({"event":"Finished"})"});
     auto installed = updater.install(rid);
     ASSERT_FALSE(installed.ok());
@@ -276,7 +297,8 @@ TEST_F(UpdateDownload, PackageIsChosenFromPlatformsInKeyOrder) {
     auto handle = updater.check({});
     ASSERT_TRUE(handle.ok()) << handle.error();
     std::uint32_t rid = (*handle)["rid"];
-    auto downloaded = updater.download(rid, [](const ordered_json&) {}, std::nullopt);
+    auto downloaded = updater.download(
+        rid, [](const ordered_json&) {}, std::nullopt);
     ASSERT_TRUE(downloaded.ok()) << downloaded.error();
     ASSERT_TRUE(updater.install(rid).ok());
     ASSERT_EQ(started.size(), 1u);
@@ -315,21 +337,35 @@ TEST_F(UpdateDownload, PageOperationsThroughTheCommandTable) {
         const char* error;
     };
     const Row rows[] = {
-        {"headers not pairs", "updater.check", {{"headers", {"Authorization"}}},
-         "invalid args `headers` for command `updater.check`: invalid type: string \"Authorization\", expected a [name, value] pair"},
-        {"header value with a line break", "updater.check", {{"headers", {{"X-A", "a\r\nX-Injected: 1"}}}},
+        {"headers not pairs",
+         "updater.check",
+         {{"headers", {"Authorization"}}},
+         "invalid args `headers` for command `updater.check`: invalid type: string \"Authorization\", expected a "
+         "[name, value] pair"},
+        {"header value with a line break",
+         "updater.check",
+         {{"headers", {{"X-A", "a\r\nX-Injected: 1"}}}},
          "invalid args `headers` for command `updater.check`: invalid header value for X-A"},
-        {"timeout not a number", "updater.check", {{"timeout", "soon"}},
+        {"timeout not a number",
+         "updater.check",
+         {{"timeout", "soon"}},
          "invalid args `timeout` for command `updater.check`: invalid type: string \"soon\", expected u64"},
-        {"rid missing", "updater.download_and_install", {{"onEvent", 7}},
-         "invalid args `rid` for command `updater.download_and_install`: command updater.download_and_install missing required key rid"},
-        {"channel missing", "updater.download", {{"rid", 1}},
-         "invalid args `onEvent` for command `updater.download`: command updater.download missing required key onEvent"},
-        {"channel with odd characters", "updater.download", {{"rid", 1}, {"onEvent", "a b"}},
+        {"rid missing",
+         "updater.download_and_install",
+         {{"onEvent", 7}},
+         "invalid args `rid` for command `updater.download_and_install`: command updater.download_and_install missing "
+         "required key rid"},
+        {"channel missing",
+         "updater.download",
+         {{"rid", 1}},
+         "invalid args `onEvent` for command `updater.download`: command updater.download missing required key "
+         "onEvent"},
+        {"channel with odd characters",
+         "updater.download",
+         {{"rid", 1}, {"onEvent", "a b"}},
          "invalid args `onEvent` for command `updater.download`: invalid type: string \"a b\", expected a channel id"},
         {"unknown rid", "updater.download_and_install", {{"rid", 99}, {"onEvent", 7}}, "no pending update with rid 99"},
-        {"install before download", "updater.install", {{"rid", 1}},
-         "the update with rid 1 has not been downloaded"},
+        {"install before download", "updater.install", {{"rid", 1}}, "the update with rid 1 has not been downloaded"},
     };
     auto handle = call("updater.check", {{"headers", {{"Authorization", "Bearer t"}}}, {"timeout", 5000}});
     ASSERT_TRUE(handle.ok()) << handle.error();

@@ -28,9 +28,12 @@ class PrintedEvents : public EventEmitter {
 int main(int argc, char** argv) {
     auto settings = update::compiled_settings();
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--endpoint") == 0) settings.endpoints = {argv[++i]};
-        else if (std::strcmp(argv[i], "--pubkey") == 0) settings.pubkey = argv[++i];
-        else if (std::strcmp(argv[i], "--version") == 0) settings.current_version = argv[++i];
+        if (std::strcmp(argv[i], "--endpoint") == 0)
+            settings.endpoints = {argv[++i]};
+        else if (std::strcmp(argv[i], "--pubkey") == 0)
+            settings.pubkey = argv[++i];
+        else if (std::strcmp(argv[i], "--version") == 0)
+            settings.current_version = argv[++i];
     }
     settings.allow_loopback_http = true;
 
@@ -49,8 +52,8 @@ int main(int argc, char** argv) {
     }
     if (handle->is_null()) return 3;
     std::cout << "found " << handle->dump() << "\n";
-    auto installed = table.find("updater.download_and_install")
-                         ->handler({{"rid", (*handle)["rid"]}, {"onEvent", 1}}, context);
+    auto installed =
+        table.find("updater.download_and_install")->handler({{"rid", (*handle)["rid"]}, {"onEvent", 1}}, context);
     std::cerr << (installed ? "the install returned instead of ending the process" : installed.error()) << "\n";
     return 1;
 }

@@ -53,7 +53,9 @@ protected:
     // Version 2.0.0: a launcher that only writes its version and arguments.
     fs::path make_release_b() {
         fs::path b = root_ / "b" / "zandori";
-        write_file(b, "#!/bin/sh\n{ echo \"version 2.0.0\"; for a in \"$@\"; do echo \"arg $a\"; done; } > \"$ZANDORI_E2E_REPORT\"\n");
+        write_file(b,
+                   "#!/bin/sh\n{ echo \"version 2.0.0\"; for a in \"$@\"; do echo \"arg $a\"; done; } > "
+                   "\"$ZANDORI_E2E_REPORT\"\n");
         return make_setup("2.0.0", b);
     }
 
@@ -67,10 +69,10 @@ protected:
     void publish(const fs::path& package, const fs::path& secret_key) {
         fs::path manifest = root_ / "manifest.json";
         server_.route("/packages/zandori-setup", Reply{200, read_file(package), {}, true, 8192});
-        auto code = run_and_wait("/bin/sh", {ZANDORI_SOURCE_DIR "/scripts/release/sign-release.sh", "--key",
-                                             secret_key.string(), "--version", "2.0.0", "--out", manifest.string(),
-                                             "--package", package.string(), "--url",
-                                             server_.url("/packages/zandori-setup"), "--platform", "linux-x86_64-setup"});
+        auto code = run_and_wait(
+            "/bin/sh", {ZANDORI_SOURCE_DIR "/scripts/release/sign-release.sh", "--key", secret_key.string(),
+                        "--version", "2.0.0", "--out", manifest.string(), "--package", package.string(), "--url",
+                        server_.url("/packages/zandori-setup"), "--platform", "linux-x86_64-setup"});
         ASSERT_TRUE(code.ok() && *code == 0);
         server_.route("/updates/launcher/linux/1.0.0", Reply{200, read_file(manifest), {}});
     }
@@ -93,13 +95,14 @@ TEST_F(SelfUpdate, LauncherAInstallsBWhichStartsWithTheSameArguments) {
     publish(make_release_b(), key_->secret_key());
 
     EXPECT_EQ(run_launcher(), 0u);
-    EXPECT_EQ(wait_for(report()),
-              "version 2.0.0\narg --endpoint\narg " + server_.url("/updates/launcher/{{target}}/{{current_version}}") +
-                  "\narg --pubkey\narg " + key_->pubkey() +
-                  "\narg --version\narg 1.0.0\narg --minimized\narg two words\n");
+    EXPECT_EQ(wait_for(report()), "version 2.0.0\narg --endpoint\narg " +
+                                      server_.url("/updates/launcher/{{target}}/{{current_version}}") +
+                                      "\narg --pubkey\narg " + key_->pubkey() +
+                                      "\narg --version\narg 1.0.0\narg --minimized\narg two words\n");
     EXPECT_TRUE(current().string().starts_with("versions/2.0.0-")) << current();
     int versions = 0;
-    for (auto& entry : fs::directory_iterator(install_root() / "versions")) versions += entry.path().filename().string()[0] != '.';
+    for (auto& entry : fs::directory_iterator(install_root() / "versions"))
+        versions += entry.path().filename().string()[0] != '.';
     EXPECT_EQ(versions, 1) << "the replaced version is removed";
     EXPECT_EQ(read_file(install_root() / "current" / "VERSION"), "2.0.0\n");
     EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "the setup program removes the folder it was handed in";
@@ -133,6 +136,7 @@ TEST_F(SelfUpdate, FailedInstallLeavesTheOldLauncherRunnable) {
     server_.route("/updates/launcher/linux/1.0.0", Reply{204, "", {}});
     EXPECT_EQ(run_launcher(), 3u);
     int leftovers = 0;
-    for (auto& entry : fs::directory_iterator(install_root() / "versions")) leftovers += entry.path() != install_root() / before;
+    for (auto& entry : fs::directory_iterator(install_root() / "versions"))
+        leftovers += entry.path() != install_root() / before;
     EXPECT_EQ(leftovers, 0) << "the half-extracted copy is cleaned up";
 }

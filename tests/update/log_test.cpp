@@ -54,8 +54,12 @@ TEST_F(UpdateLog, DiagnosticsAtEveryLevelButNeverTheAuthorizationHeader) {
     server.route("/broken", Reply{500, "", {}});
     server.route("/malformed", Reply{200, "{}", {}});
     server.route("/pkg", Reply{200, package, {}});
-    server.route("/offer", Reply{200, nlohmann::json{{"version", "9.0.0"}, {"url", server.url("/pkg")},
-                                                     {"signature", key.sign("other bytes")}}.dump(), {}});
+    server.route(
+        "/offer",
+        Reply{200,
+              nlohmann::json{{"version", "9.0.0"}, {"url", server.url("/pkg")}, {"signature", key.sign("other bytes")}}
+                  .dump(),
+              {}});
 
     UpdaterSettings settings;
     settings.current_version = "1.0.0";

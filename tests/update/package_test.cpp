@@ -6,7 +6,11 @@
 using namespace zandori::update;
 
 TEST(UpdatePackage, IdentifiedByItsFirstBytesPerTarget) {
-    const std::string elf = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(20, '\0');
+    const std::string elf = std::string(
+                                "\x7f"
+                                "ELF\x02\x01\x01",
+                                7) +
+                            std::string(20, '\0');
     const std::string script = "#!/bin/sh\necho setup\n";
     const std::string exe = "MZ\x90\x00 windows setup";
     const std::string msi = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "installer";
@@ -23,13 +27,16 @@ TEST(UpdatePackage, IdentifiedByItsFirstBytesPerTarget) {
         {"script on Linux", "linux", script, "setup:" + script},
         {"Windows setup refused on Linux", "linux", exe, invalid},
         {"installer package refused on Linux", "linux", msi, invalid},
-        {"zip holding a script, after a read-me", "linux", fixtures::make_zip({{"README.txt", "read me"}, {"setup", script}}), "setup:" + script},
-        {"zip holding only Windows files on Linux", "linux", fixtures::make_zip({{"zandori-setup.exe", exe}}), not_found},
+        {"zip holding a script, after a read-me", "linux",
+         fixtures::make_zip({{"README.txt", "read me"}, {"setup", script}}), "setup:" + script},
+        {"zip holding only Windows files on Linux", "linux", fixtures::make_zip({{"zandori-setup.exe", exe}}),
+         not_found},
         {"empty zip", "linux", fixtures::make_zip({}), not_found},
         {"Windows setup", "windows", exe, "setup:" + exe},
         {"installer package", "windows", msi, "msi:" + msi},
         {"ELF refused on Windows", "windows", elf, invalid},
-        {"zip holding a setup program, by name", "windows", fixtures::make_zip({{"notes.md", "x"}, {"Zandori_0.3.0_x64-setup.EXE", exe}}), "setup:" + exe},
+        {"zip holding a setup program, by name", "windows",
+         fixtures::make_zip({{"notes.md", "x"}, {"Zandori_0.3.0_x64-setup.EXE", exe}}), "setup:" + exe},
         {"zip holding an installer package", "windows", fixtures::make_zip({{"zandori.msi", msi}}), "msi:" + msi},
         {"zip holding a script on Windows", "windows", fixtures::make_zip({{"setup.sh", script}}), not_found},
         {"text", "linux", "hello", invalid},
@@ -43,7 +50,8 @@ TEST(UpdatePackage, IdentifiedByItsFirstBytesPerTarget) {
         auto package = identify_package(row.bytes, row.os);
         if (row.expected.starts_with("setup:") || row.expected.starts_with("msi:")) {
             ASSERT_TRUE(package.ok()) << package.error();
-            auto form = row.expected.starts_with("setup:") ? PackageForm::setup_program : PackageForm::installer_package;
+            auto form =
+                row.expected.starts_with("setup:") ? PackageForm::setup_program : PackageForm::installer_package;
             EXPECT_EQ(package->form, form);
             EXPECT_EQ(package->bytes, row.expected.substr(row.expected.find(':') + 1));
         } else if (row.expected.starts_with("!")) {

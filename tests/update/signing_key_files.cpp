@@ -18,4 +18,3 @@ std::string unbase64(const std::string& text) {
     out.resize(length);
     return out;
 }
-

@@ -8,9 +8,7 @@
 
 class UpdateTempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = test_env::make_temp_dir("zandori-update-test-");
-    }
+    void SetUp() override { root_ = test_env::make_temp_dir("zandori-update-test-"); }
     void TearDown() override { std::filesystem::remove_all(root_); }
 
     std::filesystem::path root_;

@@ -17,7 +17,9 @@ TEST(WindowsUpdateCommandLine, SetupProgramParametersPerMode) {
         {"quiet", "quiet", {}, L"/S /R /UPDATE /ARGS"},
         {"basic interface has no switches", "basicUi", {}, L"/UPDATE /ARGS"},
         {"unknown mode reads as passive", "loud", {}, L"/P /R /UPDATE /ARGS"},
-        {"launcher arguments appended verbatim", "passive", {"--flag", "two words", "\"q\""},
+        {"launcher arguments appended verbatim",
+         "passive",
+         {"--flag", "two words", "\"q\""},
          L"/P /R /UPDATE /ARGS --flag two words \"q\""},
     };
     for (const auto& row : rows) {
@@ -36,11 +38,20 @@ TEST(WindowsUpdateCommandLine, MsiexecCommandPerMode) {
         std::wstring expected;
     };
     const Row rows[] = {
-        {"passive", "passive", "C:/Temp/u/zandori.msi", {},
+        {"passive",
+         "passive",
+         "C:/Temp/u/zandori.msi",
+         {},
          L"/i C:/Temp/u/zandori.msi /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
-        {"quiet, path with a space quoted", "quiet", "C:/Users/Ann Lee/Temp/zandori.msi", {"--a", "b"},
+        {"quiet, path with a space quoted",
+         "quiet",
+         "C:/Users/Ann Lee/Temp/zandori.msi",
+         {"--a", "b"},
          L"/i \"C:/Users/Ann Lee/Temp/zandori.msi\" /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"--a b\""},
-        {"basic interface", "basicUi", "z.msi", {"--x"},
+        {"basic interface",
+         "basicUi",
+         "z.msi",
+         {"--x"},
          L"/i z.msi /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"--x\""},
     };
     for (const auto& row : rows) {

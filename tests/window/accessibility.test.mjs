@@ -17,7 +17,9 @@ let launcher;
 
 before(async () => {
   launcher = await startLauncher();
-  await until('the first view', () => launcher.run(`return document.querySelector('main[data-view="detail"]') !== null;`));
+  await until('the first view', () =>
+    launcher.run(`return document.querySelector('main[data-view="detail"]') !== null;`),
+  );
   await launcher.run(`${axeSource}\nreturn typeof axe.run === 'function';`);
 });
 
@@ -68,20 +70,31 @@ test('every control of the program page is reached by Tab and shows a focus ring
   }
   console.log(`reached by Tab: ${seen.map((s) => s.name).join(', ')}`);
   for (const name of ['Sign in', 'Minimize', 'Close', 'All programs', 'Keyjam', 'Settings']) {
-    assert.ok(seen.some((s) => s.name === name), `${name} is reached by Tab`);
+    assert.ok(
+      seen.some((s) => s.name === name),
+      `${name} is reached by Tab`,
+    );
   }
-  assert.deepEqual(seen.filter((s) => !s.ring).map((s) => s.name), [], 'controls without a focus ring');
+  assert.deepEqual(
+    seen.filter((s) => !s.ring).map((s) => s.name),
+    [],
+    'controls without a focus ring',
+  );
 });
 
 test('the library', async () => {
   await show('All programs');
-  await until('the library', () => launcher.run(`return document.querySelector('main[data-view="all"] .tile') !== null;`));
+  await until('the library', () =>
+    launcher.run(`return document.querySelector('main[data-view="all"] .tile') !== null;`),
+  );
   await audit('the library');
 });
 
 test('settings', async () => {
   await show('Settings');
-  await until('settings', () => launcher.run(`return document.querySelector('main[data-view="settings"] .settings-panel') !== null;`));
+  await until('settings', () =>
+    launcher.run(`return document.querySelector('main[data-view="settings"] .settings-panel') !== null;`),
+  );
   await audit('settings');
 });
 

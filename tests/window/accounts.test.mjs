@@ -39,7 +39,11 @@ const accountPill = () => run(`return document.querySelector('.account-pill')?.t
 const outbox = () => {
   const path = join(host.data, 'outbox.jsonl');
   if (!existsSync(path)) return [];
-  return readFileSync(path, 'utf8').trim().split('\n').filter(Boolean).map((line) => JSON.parse(line));
+  return readFileSync(path, 'utf8')
+    .trim()
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
 };
 
 test('create an account, confirm it, log in and log out in the launcher window', async () => {

@@ -52,7 +52,9 @@ const shownGames = () =>
   }));`);
 
 test('webhooks sent to the relay appear live on the Activity page with their outcomes', async (t) => {
-  await until('the rail', () => launcher.run(`return document.querySelector('button[aria-label="Webhook activity"]') !== null;`));
+  await until('the rail', () =>
+    launcher.run(`return document.querySelector('button[aria-label="Webhook activity"]') !== null;`),
+  );
   await launcher.run(`document.querySelector('button[aria-label="Webhook activity"]').click();`);
   const empty = await until('the empty state', () =>
     launcher.run(`return document.querySelector('.activity-address-text')?.textContent ?? null;`),
@@ -64,7 +66,7 @@ test('webhooks sent to the relay appear live on the Activity page with their out
   const stopping = await startGame();
   assert.equal((await register('keyjam', keyjam.address().port)).status, 200);
   assert.equal((await register('crowd-quiz', stopping.address().port)).status, 200);
-  const cards = await until('both games\' cards', async () => {
+  const cards = await until("both games' cards", async () => {
     const shown = await shownGames();
     return shown.length === 2 ? shown : null;
   });
@@ -77,7 +79,10 @@ test('webhooks sent to the relay appear live on the Activity page with their out
     await relay('/webhook/nobody/follow', '{}'),
     await relay('/webhook/crowd-quiz/vote', '{}'),
   ];
-  assert.deepEqual(answers.map((answer) => answer.status), [200, 404, 502]);
+  assert.deepEqual(
+    answers.map((answer) => answer.status),
+    [200, 404, 502],
+  );
 
   const expected = [
     { outcome: 'unreachable', text: 'Game not reachable502', game: 'Crowd Quiz' },
@@ -94,10 +99,13 @@ test('webhooks sent to the relay appear live on the Activity page with their out
   t.diagnostic(`shown ${Date.now() - sent} ms after the first webhook was sent`);
 
   // The game that stopped was dropped; the other shows its one delivery.
-  assert.deepEqual(await until('the dropped game gone', async () => {
-    const shown = await shownGames();
-    return shown.length === 1 ? shown : null;
-  }), [{ name: 'Keyjam', delivered: '1', failed: '0' }]);
+  assert.deepEqual(
+    await until('the dropped game gone', async () => {
+      const shown = await shownGames();
+      return shown.length === 1 ? shown : null;
+    }),
+    [{ name: 'Keyjam', delivered: '1', failed: '0' }],
+  );
   const pageText = await launcher.run('return document.body.textContent;');
   assert.ok(!pageText.includes('Ann') && !pageText.includes('rose'), 'no part of a body is shown');
 });

@@ -55,7 +55,11 @@ export async function startBackendHost({
   const mailsTo = (email) => {
     const path = join(data, 'outbox.jsonl');
     if (!existsSync(path)) return [];
-    return readFileSync(path, 'utf8').trim().split('\n').filter(Boolean).map((line) => JSON.parse(line))
+    return readFileSync(path, 'utf8')
+      .trim()
+      .split('\n')
+      .filter(Boolean)
+      .map((line) => JSON.parse(line))
       .filter((mail) => mail.to.includes(email));
   };
   const nextMail = async (email, seen) => until(`mail to ${email}`, async () => mailsTo(email)[seen]);

@@ -32,5 +32,4 @@ export const pressDialogButton = (launcher, label) =>
   );
 
 // A close request as the window manager's close button makes it.
-export const requestWindowClose = (launcher) =>
-  launcher.run(`window.__zandori.invoke('window.close'); return true;`);
+export const requestWindowClose = (launcher) => launcher.run(`window.__zandori.invoke('window.close'); return true;`);

@@ -23,7 +23,9 @@ after(async () => {
 });
 
 test('the launcher unpacked from the .deb starts and shows its interface', async () => {
-  const version = execFileSync('dpkg-deb', ['-f', join(build, 'packages', deb), 'Version']).toString().trim();
+  const version = execFileSync('dpkg-deb', ['-f', join(build, 'packages', deb), 'Version'])
+    .toString()
+    .trim();
   const desktop = readFileSync(join(prefix, 'usr/share/applications/zandori.desktop'), 'utf8');
   assert.match(desktop, /^Exec=zandori$/m);
   assert.match(desktop, /^Icon=zandori$/m);

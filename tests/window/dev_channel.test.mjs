@@ -57,10 +57,11 @@ const settingsValue = (label) =>
      return row?.querySelector('.settings-value')?.textContent ?? null;`,
     [label],
   );
-const rowSays = (text) => until(`the update row to say "${text}"`, async () => {
-  const row = await updateRow();
-  return row?.text === text && !row.disabled ? row : null;
-});
+const rowSays = (text) =>
+  until(`the update row to say "${text}"`, async () => {
+    const row = await updateRow();
+    return row?.text === text && !row.disabled ? row : null;
+  });
 
 test('a check signed out is not offered the dev-channel release; the same check by a dev tester is', async () => {
   await until('the views after the start-up check', views);
@@ -72,7 +73,8 @@ test('a check signed out is not offered the dev-channel release; the same check 
   await openSettings();
   const startUpCheck = await until('the settings view', () => settingsValue('Last checked'));
   await until('the clock to pass that second', async () =>
-    run(`return new Date().toLocaleTimeString() !== arguments[0];`, [startUpCheck]));
+    run(`return new Date().toLocaleTimeString() !== arguments[0];`, [startUpCheck]),
+  );
   await click('Check for updates');
   await until('the signed-out check to end', async () => (await settingsValue('Last checked')) !== startUpCheck);
   assert.deepEqual(await rowSays('Zandori is up to date.'), {

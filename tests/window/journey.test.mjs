@@ -102,7 +102,11 @@ const run = (body, args) => launcher.run(body, args);
 const accountPill = () => run(`return document.querySelector('.account-pill')?.textContent ?? null;`);
 const runningGames = () => run(`return await window.__zandori.invoke('running_games', {});`);
 const launcherLog = () => readFileSync(join(appData, 'logs/launcher.log'), 'utf8');
-const relayAnswers = () => fetch(`${relay}/games`).then(() => true, () => false);
+const relayAnswers = () =>
+  fetch(`${relay}/games`).then(
+    () => true,
+    () => false,
+  );
 
 const programPage = () =>
   run(`return {
@@ -114,7 +118,9 @@ const programPage = () =>
   };`);
 
 async function openGooArena() {
-  await until('Goo Arena in the rail', () => run(`return document.querySelector('.rail-program[aria-label="Goo Arena"]') !== null;`));
+  await until('Goo Arena in the rail', () =>
+    run(`return document.querySelector('.rail-program[aria-label="Goo Arena"]') !== null;`),
+  );
   await run(`document.querySelector('.rail-program[aria-label="Goo Arena"]').click();`);
   await until('the Goo Arena page', async () => (await programPage()).version === 'v0.9.0');
 }
@@ -138,8 +144,15 @@ test('a new account is created, confirmed through the mailed link, and logged in
   await until('the confirm-e-mail screen', async () => (await loginDialog(launcher))?.title === 'Confirm your email');
 
   const outbox = join(host.data, 'outbox.jsonl');
-  const mail = await until('the confirmation mail', async () =>
-    existsSync(outbox) && readFileSync(outbox, 'utf8').trim().split('\n').map((line) => JSON.parse(line)).find((m) => m.to.includes(email)),
+  const mail = await until(
+    'the confirmation mail',
+    async () =>
+      existsSync(outbox) &&
+      readFileSync(outbox, 'utf8')
+        .trim()
+        .split('\n')
+        .map((line) => JSON.parse(line))
+        .find((m) => m.to.includes(email)),
   );
   const confirmed = await fetch(mail.url, { redirect: 'manual' });
   assert.ok(confirmed.status < 400, `the confirmation link answered ${confirmed.status}`);
@@ -234,18 +247,29 @@ test('a launcher update offered by the host is installed at start and the new ve
   // A development build signs with the key its build folder made for it.
   execFileSync('sh', [
     join(root, 'scripts/release/sign-release.sh'),
-    '--key', join(build, 'update-dev-key/zandori-dev.key'),
-    '--version', next,
-    '--out', join(home, 'manifest.json'),
-    '--publish', site,
-    '--package', setup,
-    '--url', packageUrl(`/zandori-setup-${next}`),
-    '--platform', 'linux-x86_64-setup',
+    '--key',
+    join(build, 'update-dev-key/zandori-dev.key'),
+    '--version',
+    next,
+    '--out',
+    join(home, 'manifest.json'),
+    '--publish',
+    site,
+    '--package',
+    setup,
+    '--url',
+    packageUrl(`/zandori-setup-${next}`),
+    '--platform',
+    'linux-x86_64-setup',
   ]);
   served.set(`/zandori-setup-${next}`, { bytes: readFileSync(setup), slow: false });
 
   launcher = await startLauncher({ dataHome });
-  await until('the new version installed', async () => readFileSync(join(home, 'root/current/VERSION'), 'utf8').trim() === next, 90000);
+  await until(
+    'the new version installed',
+    async () => readFileSync(join(home, 'root/current/VERSION'), 'utf8').trim() === next,
+    90000,
+  );
   await until('the new version running', async () => launcherLog().includes(`Zandori ${next} starting`), 60000);
   await until('the relay of the new version', relayAnswers);
   const running = processesUnder(join(home, 'root/'));

@@ -38,7 +38,8 @@ test('the page calls native commands and gets their answers', async () => {
       name: 'argument error',
       call: ['tool_installed_version', {}],
       expected: {
-        error: 'invalid args `slug` for command `tool_installed_version`: command tool_installed_version missing required key slug',
+        error:
+          'invalid args `slug` for command `tool_installed_version`: command tool_installed_version missing required key slug',
       },
     },
     { name: 'unknown command', call: ['format_disk', {}], expected: { error: 'command format_disk not found' } },
@@ -50,10 +51,9 @@ test('the page calls native commands and gets their answers', async () => {
   assert.match((await invoke('app.version', {})).value, /^\d+\.\d+\.\d+$/);
 });
 
-test('running_games lists a game registered with the launcher\'s relay', async () => {
+test("running_games lists a game registered with the launcher's relay", async () => {
   const slug = `window-test-${process.pid}`;
-  const relay = (path, body) =>
-    fetch(`http://127.0.0.1:9870${path}`, { method: 'POST', body: JSON.stringify(body) });
+  const relay = (path, body) => fetch(`http://127.0.0.1:9870${path}`, { method: 'POST', body: JSON.stringify(body) });
   assert.equal((await relay('/register', { slug, port: 1 })).status, 200);
   assert.ok((await invoke('running_games', {})).value.includes(slug));
   await relay('/unregister', { slug });
@@ -61,7 +61,9 @@ test('running_games lists a game registered with the launcher\'s relay', async (
 });
 
 test('the page has a real, secure origin', async () => {
-  const page = await launcher.run('return { origin: location.origin, secure: window.isSecureContext, title: document.title };');
+  const page = await launcher.run(
+    'return { origin: location.origin, secure: window.isSecureContext, title: document.title };',
+  );
   assert.deepEqual(page, { origin: 'zandori://localhost', secure: true, title: 'Zandori' });
 });
 

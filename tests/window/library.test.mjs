@@ -93,8 +93,7 @@ test('the library lists every program with its art, and the rail puts installed 
 
 test('starring Goo Arena alone leaves only it in the rail', async () => {
   await showLibrary();
-  const star = (name) =>
-    launcher.run(`document.querySelector('.tile[aria-label="${name}"] .tile-star').click();`);
+  const star = (name) => launcher.run(`document.querySelector('.tile[aria-label="${name}"] .tile-star').click();`);
   await star('Goo Arena');
   await until('a one-icon rail', async () => (await rail()).length === 1);
   assert.equal((await rail())[0].name, 'Goo Arena');
@@ -138,9 +137,7 @@ test('a dev tester sees the dev-unlocked programs as dev previews', async () => 
   await launcher.run(`localStorage.setItem('zandori.auth_cookie', arguments[0]);`, [JSON.stringify(cookie)]);
   await launcher.navigate('zandori://localhost/');
   await showLibrary();
-  await until('dev preview badges', async () =>
-    (await tiles()).filter((t) => t.badge === 'Dev preview').length === 3,
-  );
+  await until('dev preview badges', async () => (await tiles()).filter((t) => t.badge === 'Dev preview').length === 3);
   assert.deepEqual(
     (await tiles()).map((t) => [t.name, t.badge]),
     [

@@ -36,7 +36,7 @@ const appData = () => join(launcher.dataHome, 'com.zandori.launcher');
 const installFolder = () => join(appData(), 'tools/goo-arena');
 const record = () => {
   const file = join(appData(), 'installed-tools.json');
-  return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8'))['goo-arena'] ?? null : null;
+  return existsSync(file) ? (JSON.parse(readFileSync(file, 'utf8'))['goo-arena'] ?? null) : null;
 };
 
 const gamePids = () => processesUnder(join(appData(), 'tools/'));
@@ -92,7 +92,10 @@ async function confirmUninstall() {
   const asked = await until('the uninstall question', () =>
     launcher.run(`return document.querySelector('[role="dialog"]')?.textContent ?? null;`),
   );
-  assert.match(asked, /^Uninstall Goo Arena\?Goo Arena and everything in its install folder will be removed from this computer, freeing [\d.]+ KB\./);
+  assert.match(
+    asked,
+    /^Uninstall Goo Arena\?Goo Arena and everything in its install folder will be removed from this computer, freeing [\d.]+ KB\./,
+  );
   await launcher.run(
     `[...document.querySelectorAll('[role="dialog"] button')].find((button) => button.textContent === 'Uninstall').click();`,
   );
@@ -101,17 +104,23 @@ async function confirmUninstall() {
 async function openGooArena(away) {
   if (away) {
     await launcher.run(`document.querySelector('.rail-program[aria-label="Keyjam"]').click();`);
-    await until('another page', () => launcher.run(`return !document.querySelector('.hero-title')?.textContent.includes('Goo Arena');`));
+    await until('another page', () =>
+      launcher.run(`return !document.querySelector('.hero-title')?.textContent.includes('Goo Arena');`),
+    );
   }
   await launcher.run(`document.querySelector('.rail-program[aria-label="Goo Arena"]').click();`);
-  await until('the Goo Arena page', () => launcher.run(`return document.querySelector('.hero-title')?.textContent === 'Goo Arena';`));
+  await until('the Goo Arena page', () =>
+    launcher.run(`return document.querySelector('.hero-title')?.textContent === 'Goo Arena';`),
+  );
 }
 
 test('Goo Arena: installed, kept while running, uninstalled from the menu, installed again, repaired from the page', async () => {
   const cookie = await host.confirmedAccount('manager@example.com', 'window-test-pass');
   await launcher.run(`localStorage.setItem('zandori.auth_cookie', arguments[0]);`, [JSON.stringify(cookie)]);
   await launcher.navigate('zandori://localhost/');
-  await until('the rail', () => launcher.run(`return document.querySelector('.rail-program[aria-label="Goo Arena"]') !== null;`));
+  await until('the rail', () =>
+    launcher.run(`return document.querySelector('.rail-program[aria-label="Goo Arena"]') !== null;`),
+  );
   await openGooArena(false);
   await until('the signed-in account button', () =>
     launcher.run(`return document.querySelector('.titlebar')?.textContent.includes('Window Test');`),
@@ -125,7 +134,10 @@ test('Goo Arena: installed, kept while running, uninstalled from the menu, insta
 
   // Still registered with the relay: the uninstall is refused and nothing goes.
   await confirmUninstall();
-  await until('the refusal', async () => (await page()).status === 'This program is running. Close it before uninstalling it.');
+  await until(
+    'the refusal',
+    async () => (await page()).status === 'This program is running. Close it before uninstalling it.',
+  );
   assert.ok(existsSync(join(installFolder(), 'bin/goo-arena')));
   assert.equal(record().version, '0.9.0');
   await launcher.saveScreenshot('manage-menu-refused.png');
@@ -141,7 +153,9 @@ test('Goo Arena: installed, kept while running, uninstalled from the menu, insta
   await stopGames();
   rmSync(join(installFolder(), 'bin/goo-arena'));
   await openGooArena(true);
-  await until('the repair offer', async () => (await page()).status?.includes("This program's files are missing or damaged."));
+  await until('the repair offer', async () =>
+    (await page()).status?.includes("This program's files are missing or damaged."),
+  );
   assert.equal((await page()).label, 'Install');
   await launcher.saveScreenshot('manage-repair-offer.png');
 

@@ -106,7 +106,8 @@ test('a backend that never answers: the gate opens, the views work, and an insta
   launcher = await startLauncher({ dataHome });
   await until(
     'the views behind the boot gate',
-    () => launcher.run(`return document.querySelector('.boot-gate') === null && document.querySelector('.rail') !== null;`),
+    () =>
+      launcher.run(`return document.querySelector('.boot-gate') === null && document.querySelector('.rail') !== null;`),
     gateLimitMs + marginMs,
   );
 

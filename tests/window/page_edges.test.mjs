@@ -27,7 +27,8 @@ const launcherLog = () => {
   }
 };
 const openedSoFar = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
-const pageIsOurs = () => launcher.run('return location.origin === "zandori://localhost" && document.title === "Zandori";');
+const pageIsOurs = () =>
+  launcher.run('return location.origin === "zandori://localhost" && document.title === "Zandori";');
 
 before(async () => {
   writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`);
@@ -61,7 +62,9 @@ test('a script can neither send the page elsewhere nor open a window', async () 
      return true;`,
     [address('/by-script'), address('/window-by-script')],
   );
-  await until('the refusal in the log', async () => launcherLog().includes(`refused to navigate to ${address('/by-script')}`));
+  await until('the refusal in the log', async () =>
+    launcherLog().includes(`refused to navigate to ${address('/by-script')}`),
+  );
   assert.ok(await pageIsOurs());
   assert.equal(requestsElsewhere, 0);
   assert.deepEqual(openedSoFar(), []);
@@ -88,7 +91,9 @@ test('a clicked link or a window opened by a click goes to the system browser; a
   // WebKit itself refuses a file address on a page of another scheme, before
   // any policy is asked: a click that goes through afterwards marks the end.
   await launcher.click('#edge-file');
-  await launcher.run("document.getElementById('edge-link').href = arguments[0]; return true;", [address('/after-file')]);
+  await launcher.run("document.getElementById('edge-link').href = arguments[0]; return true;", [
+    address('/after-file'),
+  ]);
   await launcher.click('#edge-link');
   await until('the link after the file link', async () => openedSoFar().includes(address('/after-file')));
 
@@ -126,7 +131,9 @@ test('a frame inside the page gets no answer from native code, and one from else
   } finally {
     await launcher.leaveFrames();
   }
-  await until('the foreign frame refused', async () => launcherLog().includes(`refused to navigate to ${address('/frame')}`));
+  await until('the foreign frame refused', async () =>
+    launcherLog().includes(`refused to navigate to ${address('/frame')}`),
+  );
   assert.equal(requestsElsewhere, 0);
   assert.deepEqual(await launcher.run("return typeof await window.__zandori.invoke('running_games', {});"), 'object');
   await launcher.run("for (const f of document.querySelectorAll('iframe')) f.remove(); return true;");
@@ -148,7 +155,8 @@ function readableByOthers(folder, inside = '') {
 test('under umask 022 what the launcher and its web view keep is private to the user', async () => {
   await launcher.run("localStorage.setItem('zandori.edges', 'kept'); return true;");
   await until('the web view to keep local storage on disk', async () =>
-    readdirSync(join(appData(), 'webview'), { recursive: true }).some((name) => /localstorage/i.test(name)));
+    readdirSync(join(appData(), 'webview'), { recursive: true }).some((name) => /localstorage/i.test(name)),
+  );
   assert.equal(lstatSync(appData()).mode & 0o777, 0o700);
   assert.deepEqual(readableByOthers(appData()), []);
 });

@@ -122,7 +122,9 @@ test('a signed-in user installs Goo Arena from its zip, starts it, and the next 
   const cookie = await host.confirmedAccount('player@example.com', 'window-test-pass');
   await launcher.run(`localStorage.setItem('zandori.auth_cookie', arguments[0]);`, [JSON.stringify(cookie)]);
   await launcher.navigate('zandori://localhost/');
-  await until('the rail', () => launcher.run(`return document.querySelector('.rail-program[aria-label="Goo Arena"]') !== null;`));
+  await until('the rail', () =>
+    launcher.run(`return document.querySelector('.rail-program[aria-label="Goo Arena"]') !== null;`),
+  );
   await launcher.run(`document.querySelector('.rail-program[aria-label="Goo Arena"]').click();`);
   await until('the signed-in account button', () =>
     launcher.run(`return document.querySelector('.titlebar')?.textContent.includes('Window Test');`),
@@ -174,7 +176,9 @@ test('a signed-in user installs Goo Arena from its zip, starts it, and the next 
   await until('Play after the update', async () => (await page()).label === 'Play', 30000);
   await until('the updated game registered', async () => (await runningGames()).includes('goo-arena'), 30000);
   assert.equal((await page()).status, 'Version 0.9.1');
-  const registry = JSON.parse(readFileSync(join(launcher.dataHome, 'com.zandori.launcher/installed-tools.json'), 'utf8'));
+  const registry = JSON.parse(
+    readFileSync(join(launcher.dataHome, 'com.zandori.launcher/installed-tools.json'), 'utf8'),
+  );
   assert.equal(registry['goo-arena'].version, '0.9.1');
   const second = await seen();
   // The unpacking phase of a small package can pass between two observations;

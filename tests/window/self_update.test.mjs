@@ -33,16 +33,25 @@ function preparePackages() {
 function publishWronglySignedRelease(packages) {
   const keys = join(dataDir, 'keys');
   mkdirSync(keys);
-  execFileSync('minisign', ['-G', '-W', '-p', join(keys, 'other.pub'), '-s', join(keys, 'other.key')], { stdio: 'ignore' });
+  execFileSync('minisign', ['-G', '-W', '-p', join(keys, 'other.pub'), '-s', join(keys, 'other.key')], {
+    stdio: 'ignore',
+  });
   execFileSync('/bin/sh', [
     join(repoRoot, 'scripts/release/sign-release.sh'),
-    '--key', join(keys, 'other.key'),
-    '--version', newer,
-    '--out', join(dataDir, 'manifest.json'),
-    '--publish', site,
-    '--package', join(packages, 'zandori-setup'),
-    '--url', `${site}/packages/zandori-setup`,
-    '--platform', 'linux-x86_64-setup',
+    '--key',
+    join(keys, 'other.key'),
+    '--version',
+    newer,
+    '--out',
+    join(dataDir, 'manifest.json'),
+    '--publish',
+    site,
+    '--package',
+    join(packages, 'zandori-setup'),
+    '--url',
+    `${site}/packages/zandori-setup`,
+    '--platform',
+    'linux-x86_64-setup',
   ]);
 }
 
@@ -89,11 +98,14 @@ test('an update found by Check for updates is offered; a wrongly signed one is r
   await until('the views after the start-up check', views);
   await openSettings();
   await until('the settings view', async () => (await views()) === 'settings');
-  assert.equal(await settingsValue('Last checked') !== 'never', true, 'the start-up check counts as a check');
-  assert.match(await until('the launcher version', async () => {
-    const shown = await settingsValue('Launcher version');
-    return shown !== '...' && shown;
-  }), /^\d+\.\d+\.\d+/);
+  assert.equal((await settingsValue('Last checked')) !== 'never', true, 'the start-up check counts as a check');
+  assert.match(
+    await until('the launcher version', async () => {
+      const shown = await settingsValue('Launcher version');
+      return shown !== '...' && shown;
+    }),
+    /^\d+\.\d+\.\d+/,
+  );
   assert.deepEqual(await updateRow(), { text: 'Zandori is up to date.', button: 'Check for updates', disabled: false });
 
   publishWronglySignedRelease(packages);
@@ -111,7 +123,11 @@ test('an update found by Check for updates is offered; a wrongly signed one is r
   const back = await until('the settings view after the refused install', async () =>
     (await views()) === 'settings' ? updateRow() : null,
   );
-  assert.deepEqual(back, { text: `Version ${newer} is ready to install.`, button: 'Download & install', disabled: false });
+  assert.deepEqual(back, {
+    text: `Version ${newer} is ready to install.`,
+    button: 'Download & install',
+    disabled: false,
+  });
   await launcher.stop();
   launcher = null;
 });

@@ -13,7 +13,8 @@ import { after, test } from 'node:test';
 const site = 'http://127.0.0.1:3211';
 const home = mkdtempSync(join(tmpdir(), 'zandori-handoff-'));
 const report = join(home, 'report.txt');
-const built = process.env.ZANDORI_LAUNCHER ?? join(dirname(new URL(import.meta.url).pathname), '../../build/src/zandori');
+const built =
+  process.env.ZANDORI_LAUNCHER ?? join(dirname(new URL(import.meta.url).pathname), '../../build/src/zandori');
 // A development build signs with the key its build folder made for it.
 const devKey = join(dirname(dirname(built)), 'update-dev-key/zandori-dev.key');
 
@@ -34,9 +35,14 @@ after(async () => {
   removeTree(home);
 });
 
-
 function makeSetup(version, executable, output, ...extra) {
-  execFileSync('/bin/sh', [join(repoRoot, 'packaging/linux/make-linux-setup.sh'), version, executable, output, ...extra]);
+  execFileSync('/bin/sh', [
+    join(repoRoot, 'packaging/linux/make-linux-setup.sh'),
+    version,
+    executable,
+    output,
+    ...extra,
+  ]);
   return output;
 }
 
@@ -47,7 +53,10 @@ test('the launcher at 0.1.0 installs a signed 0.2.0 from the boot gate, hands of
   // padding keeps the download on screen long enough to be seen.
   const b = join(home, 'b/zandori');
   mkdirSync(dirname(b));
-  writeFileSync(b, '#!/bin/sh\n{ echo "version 0.2.0"; for a in "$@"; do echo "arg $a"; done; } > "$ZANDORI_E2E_REPORT"\n');
+  writeFileSync(
+    b,
+    '#!/bin/sh\n{ echo "version 0.2.0"; for a in "$@"; do echo "arg $a"; done; } > "$ZANDORI_E2E_REPORT"\n',
+  );
   const padding = join(home, 'b/padding.bin');
   writeFileSync(padding, randomBytes(32 * 1024 * 1024));
   const packages = join(home, 'packages');
@@ -57,13 +66,20 @@ test('the launcher at 0.1.0 installs a signed 0.2.0 from the boot gate, hands of
   host = await startBackendHost({ packages });
   execFileSync('/bin/sh', [
     join(repoRoot, 'scripts/release/sign-release.sh'),
-    '--key', devKey,
-    '--version', '0.2.0',
-    '--out', join(home, 'manifest.json'),
-    '--publish', site,
-    '--package', join(packages, 'zandori-setup-0.2.0'),
-    '--url', `${site}/packages/zandori-setup-0.2.0`,
-    '--platform', 'linux-x86_64-setup',
+    '--key',
+    devKey,
+    '--version',
+    '0.2.0',
+    '--out',
+    join(home, 'manifest.json'),
+    '--publish',
+    site,
+    '--package',
+    join(packages, 'zandori-setup-0.2.0'),
+    '--url',
+    `${site}/packages/zandori-setup-0.2.0`,
+    '--platform',
+    'linux-x86_64-setup',
   ]);
 
   const started = Date.now();
@@ -77,7 +93,10 @@ test('the launcher at 0.1.0 installs a signed 0.2.0 from the boot gate, hands of
     .run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));')
     .then(async () => {
       mkdirSync(artifactsDir, { recursive: true });
-      writeFileSync(join(artifactsDir, 'self-update-downloading.png'), Buffer.from(await launcher.screenshot(), 'base64'));
+      writeFileSync(
+        join(artifactsDir, 'self-update-downloading.png'),
+        Buffer.from(await launcher.screenshot(), 'base64'),
+      );
     })
     .catch(() => {});
 

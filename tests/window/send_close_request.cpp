@@ -29,8 +29,8 @@ long pid_of(Display* display, Window window, Atom pid_atom) {
     unsigned long left = 0;
     unsigned char* data = nullptr;
     long pid = -1;
-    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data) ==
+            Success &&
         data && count == 1 && format == 32) {
         pid = *reinterpret_cast<long*>(data);
     }
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(ignore_vanished_windows);
     const long pid = std::strtol(argv[1], nullptr, 10);
-    const int asked = ask_to_close(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False),
-                                   XInternAtom(display, "WM_PROTOCOLS", False),
-                                   XInternAtom(display, "WM_DELETE_WINDOW", False));
+    const int asked =
+        ask_to_close(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False),
+                     XInternAtom(display, "WM_PROTOCOLS", False), XInternAtom(display, "WM_DELETE_WINDOW", False));
     XFlush(display);
     XCloseDisplay(display);
     return asked > 0 ? 0 : 1;

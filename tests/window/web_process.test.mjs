@@ -39,8 +39,10 @@ test('a dead web process: the page is loaded again, and the window still closes'
   await until('the page to guard closing', async () => count('the page guards closing') === 1);
 
   killWebProcesses();
-  await until('the page to be loaded again', async () =>
-    count('; loading the page again') === 1 && count('page loaded: zandori://localhost/index.html') === 2);
+  await until(
+    'the page to be loaded again',
+    async () => count('; loading the page again') === 1 && count('page loaded: zandori://localhost/index.html') === 2,
+  );
   await until('the page to guard closing again', async () => count('the page guards closing') === 2);
 
   // Killed once more, the page cannot answer a close request; the window

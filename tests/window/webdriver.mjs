@@ -47,7 +47,11 @@ export function removeTree(path) {
  * `dataHome`: start again on the data folders of an earlier session; by default new ones.
  * `env`: more environment for the launcher.
  */
-export async function startLauncher({ prepare, dataHome = mkdtempSync(join(tmpdir(), 'zandori-window-')), env = {} } = {}) {
+export async function startLauncher({
+  prepare,
+  dataHome = mkdtempSync(join(tmpdir(), 'zandori-window-')),
+  env = {},
+} = {}) {
   prepare?.(dataHome);
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -96,7 +100,10 @@ export async function startLauncher({ prepare, dataHome = mkdtempSync(join(tmpdi
     // Real key presses, one after another, to whatever has focus: WebDriver
     // key values such as '\uE004' (Tab) and '\uE00C' (Escape).
     async pressKeys(...keys) {
-      const actions = keys.flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+      const actions = keys.flatMap((value) => [
+        { type: 'keyDown', value },
+        { type: 'keyUp', value },
+      ]);
       await call('POST', `/session/${id}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
       await call('DELETE', `/session/${id}/actions`);
     },

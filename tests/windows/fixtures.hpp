@@ -9,7 +9,9 @@
 
 namespace windows_fixtures {
 
-inline std::filesystem::path built(const std::string& name) { return std::filesystem::path(ZANDORI_WINDOWS_FIXTURES) / name; }
+inline std::filesystem::path built(const std::string& name) {
+    return std::filesystem::path(ZANDORI_WINDOWS_FIXTURES) / name;
+}
 
 // A started program runs on its own: wait (up to a minute) for the report it
 // leaves, then read it. Empty when none came.

@@ -54,7 +54,8 @@ TEST(SystemErrors, AreTheSystemsTextInUtf8WithTheNumber) {
     const Row rows[] = {
         {"Win32 code", platform::os_error_text(5), ".+ \\(os error 5\\)"},
         {"errno from the C library", platform::errno_text(ENOENT), ".+ \\(os error 2\\)"},
-        {"std::filesystem", platform::os_error_text(std::error_code(EACCES, std::generic_category())), ".+ \\(os error 5\\)"},
+        {"std::filesystem", platform::os_error_text(std::error_code(EACCES, std::generic_category())),
+         ".+ \\(os error 5\\)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

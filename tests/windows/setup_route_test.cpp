@@ -63,9 +63,9 @@ TEST_F(SetupRoute, InstallToolRunsTheSetupIntoTheInstallDirectoryAndRecordsIt) {
 TEST_F(SetupRoute, OutcomesOfTheSetupsRun) {
     struct Row {
         const char* name;
-        const char* setup;       // built fixture
-        const char* folder;      // install folder, below the test's folder
-        std::string error;       // empty: installed
+        const char* setup;   // built fixture
+        const char* folder;  // install folder, below the test's folder
+        std::string error;   // empty: installed
     };
     const Row rows[] = {
         {"folder with spaces, passed unquoted", "keyjam-setup.exe", "Program Files Of Ann Lee/keyjam", ""},
@@ -87,6 +87,7 @@ TEST_F(SetupRoute, OutcomesOfTheSetupsRun) {
         }
         ASSERT_FALSE(done.ok());
         EXPECT_TRUE(done.error().starts_with(row.error)) << done.error();
-        EXPECT_TRUE(std::regex_search(done.error(), std::regex("exit code: 0x|\\(os error [0-9]+\\)$"))) << done.error();
+        EXPECT_TRUE(std::regex_search(done.error(), std::regex("exit code: 0x|\\(os error [0-9]+\\)$")))
+            << done.error();
     }
 }

@@ -18,8 +18,12 @@ std::string python_zip(const fs::path& work, const std::string& name, const std:
     write_file(source, content);
     fs::remove(archive);
     run("/usr/bin/python3 -c 'import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile." + python_method + ") as z:\n"
-        "    with z.open(sys.argv[3], \"w\", force_zip64=" + (force_zip64 ? "True" : "False") + ") as f:\n"
+        "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile." +
+        python_method +
+        ") as z:\n"
+        "    with z.open(sys.argv[3], \"w\", force_zip64=" +
+        (force_zip64 ? "True" : "False") +
+        ") as f:\n"
         "        f.write(open(sys.argv[2], \"rb\").read())\n' '" +
         archive.string() + "' '" + source.string() + "' '" + name + "'");
     return read_file(archive);

@@ -16,13 +16,12 @@ namespace {
 
 class ZipTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = test_env::make_temp_dir("zandori-zip-");
-    }
+    void SetUp() override { root_ = test_env::make_temp_dir("zandori-zip-"); }
     void TearDown() override { fs::remove_all(root_); }
 
     Result<void> unpack(const std::string& bytes, const fs::path& dir) {
-        auto archive = zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        auto archive =
+            zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
         if (!archive) return fail("open: " + archive.error());
         return zip::extract_all(*archive, dir);
     }
@@ -96,13 +95,20 @@ TEST_F(ZipTest, EveryMethodUnpacksToTheOriginalBytes) {
              return bytes;
          }},
         {"Deflate64", 9, [&] { return fixtures::deflate64_zip(root_, name, content); }},
-        {"Zstandard", 93, [&] { return fixtures::make_zip({{name, content, 93}}); }},
-        {"XZ", 95, [&] { return fixtures::make_zip({{name, content, 95}}); }},
+        {"Zstandard", 93,
+         [&] {
+             return fixtures::make_zip({{name, content, 93}});
+         }},
+        {"XZ", 95,
+         [&] {
+             return fixtures::make_zip({{name, content, 95}});
+         }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::string bytes = row.make();
-        auto archive = zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        auto archive =
+            zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
         ASSERT_TRUE(archive.ok()) << archive.error();
         ASSERT_EQ(archive->entries().size(), 1u);
         EXPECT_EQ(archive->entries()[0].method, row.method);
@@ -138,11 +144,13 @@ TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
         {"unknown method", fixtures::make_zip({{"a.ppmd", content, 98}}), "unsupported compression method 98"},
         {"CRC mismatch", fixtures::make_zip({{"a.txt", content, 0, 0, 0, false, 1}}), "CRC"},
         {"zstd CRC mismatch", fixtures::make_zip({{"a.bin", content, 93, 0, 0, false, 1}}), "CRC-32 does not match"},
-        {"damaged zstd data", [&] {
+        {"damaged zstd data",
+         [&] {
              std::string bytes = zstd_zip;
              bytes[30 + 5 + 6] ^= 0x5a;  // inside the frame, after the local header and name
              return bytes;
-         }(), "entry \"a.bin\": "},
+         }(),
+         "entry \"a.bin\": "},
         {"damaged deflate data", damaged_deflate, "entry \"a.txt\": "},
     };
     for (const auto& row : rows) {
@@ -185,7 +193,8 @@ TEST_F(ZipTest, RefusedEntriesStopTheArchiveBeforeAnythingIsWritten) {
 }
 
 TEST_F(ZipTest, ALaterEntryOfTheSameNameReplacesTheEarlierOne) {
-    auto bytes = fixtures::make_zip({{"dir/", ""}, {"dir/a.txt", "first version, longer"}, {"dir\\a.txt", "second", 8}});
+    auto bytes =
+        fixtures::make_zip({{"dir/", ""}, {"dir/a.txt", "first version, longer"}, {"dir\\a.txt", "second", 8}});
     fs::path dir = root_ / "out";
     auto done = unpack(bytes, dir);
     ASSERT_TRUE(done.ok()) << done.error();

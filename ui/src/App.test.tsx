@@ -78,24 +78,27 @@ test.each([
     devRow: false,
   },
   { failing: null, regions: [], banner: true, status: 'Version 1.2.0', devRow: true },
-])('a failing $failing takes down only the regions that use it', async ({ failing, regions, banner, status, devRow }) => {
-  backend.failing = failing;
-  await openApp();
+])(
+  'a failing $failing takes down only the regions that use it',
+  async ({ failing, regions, banner, status, devRow }) => {
+    backend.failing = failing;
+    await openApp();
 
-  expect(screen.queryByText('Maintenance tonight') !== null).toBe(banner);
-  const rail = screen.getByRole('navigation');
-  expect(within(rail).getByRole('button', { name: 'Keyjam' })).toBeInTheDocument();
-  expect(screen.getByText('Keyjam', { selector: 'h1' })).toBeInTheDocument();
-  expect(screen.getByText(status, { selector: '.status-line' })).toBeInTheDocument();
-  expect(screen.getByRole('button', { name: /Install/ })).toBeInTheDocument();
+    expect(screen.queryByText('Maintenance tonight') !== null).toBe(banner);
+    const rail = screen.getByRole('navigation');
+    expect(within(rail).getByRole('button', { name: 'Keyjam' })).toBeInTheDocument();
+    expect(screen.getByText('Keyjam', { selector: 'h1' })).toBeInTheDocument();
+    expect(screen.getByText(status, { selector: '.status-line' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /Install/ })).toBeInTheDocument();
 
-  fireEvent.click(within(rail).getByRole('button', { name: 'Settings' }));
-  await act(async () => {});
-  expect(screen.getByRole('heading', { level: 2, name: 'Updates' })).toBeInTheDocument();
-  expect(screen.queryByText('Update channel') !== null).toBe(devRow);
+    fireEvent.click(within(rail).getByRole('button', { name: 'Settings' }));
+    await act(async () => {});
+    expect(screen.getByRole('heading', { level: 2, name: 'Updates' })).toBeInTheDocument();
+    expect(screen.queryByText('Update channel') !== null).toBe(devRow);
 
-  expect(backend.report.mock.calls.map(([event]) => event.context).sort()).toEqual(regions);
-  for (const [event] of backend.report.mock.calls) {
-    expect(event).toMatchObject({ severity: 'warning', area: 'interface', code: 'region_failed' });
-  }
-});
+    expect(backend.report.mock.calls.map(([event]) => event.context).sort()).toEqual(regions);
+    for (const [event] of backend.report.mock.calls) {
+      expect(event).toMatchObject({ severity: 'warning', area: 'interface', code: 'region_failed' });
+    }
+  },
+);

@@ -5,26 +5,26 @@
 export class MissingEnvironmentVariable extends Error {
   constructor(name: string, problem: string) {
     super(`Environment variable ${name} ${problem} (npx convex env set ${name} ...)`);
-    this.name = "MissingEnvironmentVariable";
+    this.name = 'MissingEnvironmentVariable';
   }
 }
 
 const HINTS = {
-  BETTER_AUTH_SECRET: "the auth service signs sessions with it, 32 random characters at least",
-  LAUNCHER_CHANNEL_SECRET: "dev-channel tokens are signed with it, 32 random characters at least",
-  WEBSITE_URL: "the website address whose pages the mails and the interface link to",
+  BETTER_AUTH_SECRET: 'the auth service signs sessions with it, 32 random characters at least',
+  LAUNCHER_CHANNEL_SECRET: 'dev-channel tokens are signed with it, 32 random characters at least',
+  WEBSITE_URL: 'the website address whose pages the mails and the interface link to',
   RESEND_API_KEY: "the mail provider's API key",
-  MAIL_FROM: "the sender of account mail, e.g. \"Zandori <account@example.com>\"",
+  MAIL_FROM: 'the sender of account mail, e.g. "Zandori <account@example.com>"',
 } as const;
 
 export type RequiredVariable = keyof typeof HINTS;
 
 const MIN_SECRET_LENGTH = 32;
-const SECRETS: ReadonlySet<RequiredVariable> = new Set(["BETTER_AUTH_SECRET", "LAUNCHER_CHANNEL_SECRET"]);
+const SECRETS: ReadonlySet<RequiredVariable> = new Set(['BETTER_AUTH_SECRET', 'LAUNCHER_CHANNEL_SECRET']);
 
 export function requireEnv(name: RequiredVariable): string {
   const value = process.env[name];
-  if (value === undefined || value.trim() === "") {
+  if (value === undefined || value.trim() === '') {
     throw new MissingEnvironmentVariable(name, `is not set: ${HINTS[name]}`);
   }
   if (SECRETS.has(name) && value.length < MIN_SECRET_LENGTH) {
@@ -35,5 +35,5 @@ export function requireEnv(name: RequiredVariable): string {
 
 /** The website address without a trailing slash, so paths can be appended. */
 export function websiteUrl(): string {
-  return requireEnv("WEBSITE_URL").replace(/\/+$/, "");
+  return requireEnv('WEBSITE_URL').replace(/\/+$/, '');
 }

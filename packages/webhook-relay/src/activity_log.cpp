@@ -87,7 +87,8 @@ ActivitySnapshot ActivityLog::snapshot() const {
     copy.recorded = recorded_;
     const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(recorded_, ring_.size()));
     copy.deliveries.reserve(held);
-    for (std::size_t back = 1; back <= held; ++back) copy.deliveries.push_back(ring_[(recorded_ - back) % ring_.size()]);
+    for (std::size_t back = 1; back <= held; ++back)
+        copy.deliveries.push_back(ring_[(recorded_ - back) % ring_.size()]);
     copy.games.reserve(tallies_.size());
     for (const auto& [slug, tally] : tallies_) copy.games.push_back(tally.shown);
     return copy;

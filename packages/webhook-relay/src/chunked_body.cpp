@@ -62,51 +62,52 @@ ParseStep ChunkedBody::feed(std::string_view input, std::string& body) {
     while (true) {
         const auto rest = input.substr(consumed);
         switch (step_) {
-        case Step::size_line: {
-            const Line line = front_line(rest);
-            if (line.state == Line::bad || line.length > SIZE_LINE_LIMIT) return ParseStep::error();
-            if (line.state == Line::partial) return ParseStep::need_more(consumed);
-            const auto size = chunk_size(rest.substr(0, line.length));
-            if (!size) return ParseStep::error();
-            consumed += line.length + 2;
-            left_ = *size;
-            trailer_bytes_ = 0;
-            step_ = left_ == 0 ? Step::trailer : Step::data;
-            break;
-        }
-        case Step::data: {
-            if (rest.empty()) return ParseStep::need_more(consumed);
-            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(left_, rest.size()));
-            body.append(rest.substr(0, length));
-            consumed += length;
-            left_ -= length;
-            if (left_ == 0) step_ = Step::data_end;
-            break;
-        }
-        case Step::data_end: {
-            if (rest.size() < 2) return rest.empty() || rest == "\r" ? ParseStep::need_more(consumed) : ParseStep::error();
-            if (!rest.starts_with("\r\n")) return ParseStep::error();
-            consumed += 2;
-            step_ = Step::size_line;
-            break;
-        }
-        case Step::trailer: {
-            // Trailer fields are never acted on; they are only bounded like a head.
-            const Line line = front_line(rest);
-            if (line.state == Line::bad) return ParseStep::error();
-            const std::size_t length = line.length + (line.state == Line::whole ? 2 : 0);
-            if (length > HEAD_LIMIT - trailer_bytes_) return ParseStep::error();
-            if (line.state == Line::partial) return ParseStep::need_more(consumed);
-            consumed += length;
-            trailer_bytes_ += length;
-            if (line.length == 0) {
-                // Ready for the next body on the connection.
-                step_ = Step::size_line;
+            case Step::size_line: {
+                const Line line = front_line(rest);
+                if (line.state == Line::bad || line.length > SIZE_LINE_LIMIT) return ParseStep::error();
+                if (line.state == Line::partial) return ParseStep::need_more(consumed);
+                const auto size = chunk_size(rest.substr(0, line.length));
+                if (!size) return ParseStep::error();
+                consumed += line.length + 2;
+                left_ = *size;
                 trailer_bytes_ = 0;
-                return ParseStep::done(consumed);
+                step_ = left_ == 0 ? Step::trailer : Step::data;
+                break;
             }
-            break;
-        }
+            case Step::data: {
+                if (rest.empty()) return ParseStep::need_more(consumed);
+                const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(left_, rest.size()));
+                body.append(rest.substr(0, length));
+                consumed += length;
+                left_ -= length;
+                if (left_ == 0) step_ = Step::data_end;
+                break;
+            }
+            case Step::data_end: {
+                if (rest.size() < 2)
+                    return rest.empty() || rest == "\r" ? ParseStep::need_more(consumed) : ParseStep::error();
+                if (!rest.starts_with("\r\n")) return ParseStep::error();
+                consumed += 2;
+                step_ = Step::size_line;
+                break;
+            }
+            case Step::trailer: {
+                // Trailer fields are never acted on; they are only bounded like a head.
+                const Line line = front_line(rest);
+                if (line.state == Line::bad) return ParseStep::error();
+                const std::size_t length = line.length + (line.state == Line::whole ? 2 : 0);
+                if (length > HEAD_LIMIT - trailer_bytes_) return ParseStep::error();
+                if (line.state == Line::partial) return ParseStep::need_more(consumed);
+                consumed += length;
+                trailer_bytes_ += length;
+                if (line.length == 0) {
+                    // Ready for the next body on the connection.
+                    step_ = Step::size_line;
+                    trailer_bytes_ = 0;
+                    return ParseStep::done(consumed);
+                }
+                break;
+            }
         }
     }
 }

@@ -53,7 +53,8 @@ Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadlin
     for (;;) {
         if (const ParseStep end = answer_head_end(received); end.status == ParseStatus::done) {
             AnswerHead head;
-            if (parse_answer_head(std::string_view(received).substr(0, end.consumed), head).status != ParseStatus::done) {
+            if (parse_answer_head(std::string_view(received).substr(0, end.consumed), head).status !=
+                ParseStatus::done) {
                 return {};
             }
             // Interim answers ("100 Continue" and the like) precede the real one.
@@ -103,7 +104,8 @@ std::optional<unsigned> ForwardingClient::post(std::uint16_t port, std::string_v
         }
     }
     if (socket == NO_SOCKET) {
-        const Deadline connect_deadline = std::min(deadline, std::chrono::steady_clock::now() + FORWARD_CONNECT_TIMEOUT);
+        const Deadline connect_deadline =
+            std::min(deadline, std::chrono::steady_clock::now() + FORWARD_CONNECT_TIMEOUT);
         socket = connect_loopback(port, connect_deadline);
         if (socket == NO_SOCKET) return std::nullopt;
         outcome = exchange(socket, request, deadline);

@@ -27,12 +27,12 @@ ParseStep parse_answer_head(const std::string_view whole, AnswerHead& result) {
     // "HTTP/1.1 200 OK": the reason phrase may be empty or missing.
     const auto status_line = next_line();
     if (status_line.size() < 12 || !status_line.starts_with("HTTP/1.") || !is_digit(status_line[7]) ||
-        status_line[8] != ' ' || !is_digit(status_line[9]) || !is_digit(status_line[10]) || !is_digit(status_line[11]) ||
-        (status_line.size() > 12 && status_line[12] != ' ')) {
+        status_line[8] != ' ' || !is_digit(status_line[9]) || !is_digit(status_line[10]) ||
+        !is_digit(status_line[11]) || (status_line.size() > 12 && status_line[12] != ' ')) {
         return ParseStep::error();
     }
-    const unsigned status = static_cast<unsigned>((status_line[9] - '0') * 100 + (status_line[10] - '0') * 10 +
-                                                  (status_line[11] - '0'));
+    const unsigned status =
+        static_cast<unsigned>((status_line[9] - '0') * 100 + (status_line[10] - '0') * 10 + (status_line[11] - '0'));
     const bool http_1_0 = status_line[7] == '0';
     bool asked_to_close = false;
     bool asked_to_keep = false;

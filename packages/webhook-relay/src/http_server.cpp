@@ -53,8 +53,8 @@ std::chrono::milliseconds tick_for(const HttpTimeouts& timeouts) {
 
 class Server {
 public:
-    Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, std::shared_ptr<ActivityLog> activity, LogLine log,
-           HttpTimeouts timeouts, std::shared_ptr<StopSignal> stop)
+    Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, std::shared_ptr<ActivityLog> activity,
+           LogLine log, HttpTimeouts timeouts, std::shared_ptr<StopSignal> stop)
         : listener_(listener),
           queue_(std::move(queue)),
           activity_(std::move(activity)),
@@ -133,8 +133,7 @@ private:
         if (connection.phase == Phase::with_worker) connection.phase = connection.after_worker;
         int reads = 0;
         try {
-            while (step(connection, reads) == Next::step) {
-            }
+            while (step(connection, reads) == Next::step) {}
         } catch (const std::exception&) {
             // Out of memory for this connection's bytes: only it is lost.
             if (connection.phase != Phase::with_worker) close_connection(connection);
@@ -214,7 +213,8 @@ private:
             if (step.status == ParseStatus::done) return hand_over(connection);
             return receive(connection, reads);
         }
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(connection.body_left, connection.input.size()));
+        const auto take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(connection.body_left, connection.input.size()));
         connection.body.append(connection.input, 0, take);
         connection.input.erase(0, take);
         connection.body_left -= take;
@@ -239,9 +239,13 @@ private:
     }
 
     Next hand_over(Connection& connection) {
-        IncomingRequest request{std::move(connection.method), std::move(connection.target), std::move(connection.host),
-                                connection.from_web_page, std::move(connection.body),
-                                Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); })};
+        IncomingRequest request{
+            std::move(connection.method),
+            std::move(connection.target),
+            std::move(connection.host),
+            connection.from_web_page,
+            std::move(connection.body),
+            Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); })};
         connection.holds_place = false;
         connection.phase = Phase::with_worker;
         ++connection.handovers;
@@ -292,7 +296,8 @@ private:
 
     Next flush(Connection& connection) {
         while (connection.output_sent < connection.output.size()) {
-            const long sent = send_now(connection.socket, std::string_view(connection.output).substr(connection.output_sent));
+            const long sent =
+                send_now(connection.socket, std::string_view(connection.output).substr(connection.output_sent));
             if (sent < 0) {
                 close_connection(connection);
                 return Next::done;
@@ -320,7 +325,8 @@ private:
         if (!std::string_view(connection.target).starts_with(WEBHOOK_PREFIX)) return;
         const WebhookUrl parts = split_webhook_url(connection.target);
         const std::uint64_t declared = connection.body_framing == BodyFraming::length ? connection.body_left : 0;
-        activity_->record({parts.game, parts.event_name, declared, DeliveryOutcome::shed, 503, 0, std::chrono::microseconds{0}});
+        activity_->record(
+            {parts.game, parts.event_name, declared, DeliveryOutcome::shed, 503, 0, std::chrono::microseconds{0}});
     }
 
     Next refuse(Connection& connection) {
@@ -408,7 +414,8 @@ private:
         }
         for (Connection* connection : expired_) close_connection(*connection);
         expired_.clear();
-        std::erase_if(graveyard_, [](const std::unique_ptr<Connection>& connection) { return connection->worker_done(); });
+        std::erase_if(graveyard_,
+                      [](const std::unique_ptr<Connection>& connection) { return connection->worker_done(); });
     }
 
     const NativeSocket listener_;

@@ -14,7 +14,8 @@ namespace webhook_relay {
 
 // Posts `body` to `target` on 127.0.0.1:`port`; gives the game's answer
 // status, or nothing when no answer arrived in time.
-using Deliver = std::function<std::optional<unsigned>(std::uint16_t port, std::string_view target, std::string_view body)>;
+using Deliver =
+    std::function<std::optional<unsigned>(std::uint16_t port, std::string_view target, std::string_view body)>;
 
 struct RelayContext {
     std::shared_ptr<GameRegistry> registry;

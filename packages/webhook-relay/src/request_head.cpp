@@ -88,8 +88,8 @@ ParseStep parse_request_head(const std::string_view whole, RequestHead& result) 
     // A later 1.x minor version is read as 1.1, which it must stay compatible with.
     if (version.size() != 8 || !version.starts_with("HTTP/1.") || !is_digit(version[7])) return refused;
 
-    RequestHead parsed{method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false, false,
-                       BodyFraming::none, 0};
+    RequestHead parsed{
+        method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false, false, BodyFraming::none, 0};
     std::optional<std::uint64_t> content_length;
     bool chunked = false;
     bool asked_to_close = false;

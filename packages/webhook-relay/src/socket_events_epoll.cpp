@@ -63,7 +63,8 @@ void SocketEvents::wait(std::vector<SocketEvent>& events, std::chrono::milliseco
     events.clear();
     const int count = ::epoll_wait(state_->epoll, state_->reported.data(), static_cast<int>(state_->reported.size()),
                                    static_cast<int>(limit.count()));
-    for (int i = 0; i < count; ++i) events.push_back(SocketEvent{state_->reported[static_cast<std::size_t>(i)].data.ptr});
+    for (int i = 0; i < count; ++i)
+        events.push_back(SocketEvent{state_->reported[static_cast<std::size_t>(i)].data.ptr});
 }
 
 }  // namespace webhook_relay

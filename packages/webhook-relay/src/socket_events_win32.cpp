@@ -28,7 +28,8 @@ SOCKET open_wake_socket(sockaddr_in& address) {
     int length = sizeof address;
     u_long non_blocking = 1;
     if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ioctlsocket(s, FIONBIO, &non_blocking) != 0) {
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ioctlsocket(s, FIONBIO, &non_blocking) != 0) {
         ::closesocket(s);
         return INVALID_SOCKET;
     }
@@ -115,12 +116,12 @@ void SocketEvents::wait(std::vector<SocketEvent>& events, std::chrono::milliseco
             state.tokens.push_back(armed.token);
         }
     }
-    if (WSAPoll(state.polled.data(), static_cast<ULONG>(state.polled.size()), static_cast<INT>(limit.count())) <= 0) return;
+    if (WSAPoll(state.polled.data(), static_cast<ULONG>(state.polled.size()), static_cast<INT>(limit.count())) <= 0)
+        return;
 
     if (state.polled[0].revents != 0) {
         char drained[64];
-        while (::recv(state.wake, drained, sizeof drained, 0) > 0) {
-        }
+        while (::recv(state.wake, drained, sizeof drained, 0) > 0) {}
         std::lock_guard guard(state.lock);
         state.wake_sent = false;
     }

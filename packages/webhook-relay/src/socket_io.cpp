@@ -65,9 +65,7 @@ NativeSocket connect_loopback(std::uint16_t port, Deadline deadline) {
     return socket;
 }
 
-bool is_unusable(NativeSocket socket) {
-    return sys::peek_one(socket) >= 0 || !sys::would_block(sys::last_error());
-}
+bool is_unusable(NativeSocket socket) { return sys::peek_one(socket) >= 0 || !sys::would_block(sys::last_error()); }
 
 void close_socket(NativeSocket socket) { sys::close(socket); }
 

@@ -91,7 +91,10 @@ TEST(ActivityLog, NamesAreCutAndKeptPrintable) {
         {"cut at the limit", std::string(100, 'a'), std::string(ACTIVITY_NAME_LIMIT, 'a')},
         // 65 bytes: the limit falls inside the last character, which goes whole.
         {"cut before a split character", "a" + thirty_two_e_acute, "a" + thirty_two_e_acute.substr(0, 62)},
-        {"not UTF-8", "gi\xFF" "ft\xC3", "gi?ft?"},
+        {"not UTF-8",
+         "gi\xFF"
+         "ft\xC3",
+         "gi?ft?"},
         {"percent escapes are not decoded", "x%20y", "x%20y"},
     };
     for (const auto& row : rows) {

@@ -49,10 +49,12 @@ TEST(Activity, EachOutcomeIsRecordedWithItsKind) {
     const Row rows[] = {
         {"delivered", "/webhook/keyjam/gift?user=ann", "", DeliveryOutcome::delivered, 200, 204, "keyjam", "gift"},
         {"no such game", "/webhook/nobody/gift", "", DeliveryOutcome::no_game, 404, 0, "nobody", "gift"},
-        {"game answers 500", "/webhook/crowd-quiz/vote", "", DeliveryOutcome::unreachable, 502, 500, "crowd-quiz", "vote"},
+        {"game answers 500", "/webhook/crowd-quiz/vote", "", DeliveryOutcome::unreachable, 502, 500, "crowd-quiz",
+         "vote"},
         {"game stopped", "/webhook/stopped/gift", "", DeliveryOutcome::unreachable, 502, 0, "stopped", "gift"},
         {"no event", "/webhook/keyjam", "", DeliveryOutcome::refused, 400, 0, "keyjam", ""},
-        {"foreign host", "/webhook/keyjam/gift", "Host: example.com\r\n", DeliveryOutcome::refused, 403, 0, "keyjam", "gift"},
+        {"foreign host", "/webhook/keyjam/gift", "Host: example.com\r\n", DeliveryOutcome::refused, 403, 0, "keyjam",
+         "gift"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

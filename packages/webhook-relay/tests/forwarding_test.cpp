@@ -52,7 +52,7 @@ TEST(Forwarding, DeliversBodyAsPostToTheGamesPortThroughThePublicEntryPoint) {
 
     const std::string host = "Host: 127.0.0.1:" + std::to_string(relay_port) + "\r\n";
     const auto answer = round_trip(relay_port, request("PUT", "/webhook/keyjam/gift?user=a", R"({"gift":"rose"})",
-                                                     host + "X-Sender: tool\r\nContent-Type: text/plain\r\n"));
+                                                       host + "X-Sender: tool\r\nContent-Type: text/plain\r\n"));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     EXPECT_EQ(answer->body, "ok");

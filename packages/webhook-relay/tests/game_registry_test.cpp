@@ -11,8 +11,8 @@ namespace webhook_relay {
 namespace {
 
 using namespace std::chrono_literals;
-using ::testing::UnorderedElementsAre;
 using relay_test::ManualClock;
+using ::testing::UnorderedElementsAre;
 
 TEST(GameRegistry, RegistrationRenewsOneEntryWithTheNewPort) {
     ManualClock clock;

@@ -32,8 +32,8 @@ protected:
     }
 
     Answer handle(std::string method, std::string url, std::string body = {}, std::optional<std::string> host = {}) {
-        const IncomingRequest request{std::move(method), std::move(url), std::move(host), false, std::move(body),
-                                      Responder([](Answer) {})};
+        const IncomingRequest request{std::move(method), std::move(url),          std::move(host), false,
+                                      std::move(body),   Responder([](Answer) {})};
         return handle_request(context_, request);
     }
 
@@ -94,7 +94,11 @@ TEST_F(Routes, RegistrationChangesTheRegistryOnlyWhenTheBodyIsValid) {
         {"register", "/register", R"({"slug":"crowd-quiz","port":9001})", 200, "ok", {"keyjam", "crowd-quiz"}},
         {"register array form", "/register", R"(["crowd-quiz",9001])", 200, "ok", {"keyjam", "crowd-quiz"}},
         {"register bad port", "/register", R"({"slug":"crowd-quiz","port":-1})", 400, "bad request", {"keyjam"}},
-        {"register non-UTF-8 body counts as empty", "/register", "{\"slug\":\"k\xFF\",\"port\":1}", 400, "bad request",
+        {"register non-UTF-8 body counts as empty",
+         "/register",
+         "{\"slug\":\"k\xFF\",\"port\":1}",
+         400,
+         "bad request",
          {"keyjam"}},
         {"unregister", "/unregister", R"({"slug":"keyjam"})", 200, "ok", {}},
         {"unregister unknown slug", "/unregister", R"({"slug":"nobody"})", 200, "ok", {"keyjam"}},
@@ -154,8 +158,8 @@ TEST_F(Routes, WebhookUrlsDecideWhatIsDelivered) {
          std::nullopt, ""},
         {"game differs in case", "POST", "/webhook/Keyjam/gift", "", 404, "no running game \"Keyjam\"", std::nullopt,
          ""},
-        {"game is not decoded", "POST", "/webhook/key%6Aam/gift", "", 404, "no running game \"key%6Aam\"",
-         std::nullopt, ""},
+        {"game is not decoded", "POST", "/webhook/key%6Aam/gift", "", 404, "no running game \"key%6Aam\"", std::nullopt,
+         ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -90,7 +90,8 @@ void LoopbackGame::serve(int fd) {
         while (line_end != std::string::npos) {
             const std::size_t start = line_end + 2;
             line_end = head.find("\r\n", start);
-            const std::string line = head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+            const std::string line =
+                head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
             const auto colon = line.find(':');
             std::string name = line.substr(0, colon);
             std::string value = line.substr(colon + 2);
@@ -113,8 +114,9 @@ void LoopbackGame::serve(int fd) {
         if (arrived > behaviour_.answered_at_once) std::this_thread::sleep_for(behaviour_.delay);
         const std::string answer = !behaviour_.raw_answer.empty()
                                        ? behaviour_.raw_answer
-                                       : "HTTP/1.1 " + std::to_string(behaviour_.status) + " Game\r\nContent-Length: " +
-                                             std::to_string(behaviour_.body.size()) + "\r\n\r\n" + behaviour_.body;
+                                       : "HTTP/1.1 " + std::to_string(behaviour_.status) +
+                                             " Game\r\nContent-Length: " + std::to_string(behaviour_.body.size()) +
+                                             "\r\n\r\n" + behaviour_.body;
         if (::send(fd, answer.data(), answer.size(), test_socket::no_sigpipe) < 0) return;
         if (behaviour_.close_after_answer) {
             test_socket::shutdown_both(fd);

@@ -18,8 +18,8 @@ struct GameBehaviour {
     std::size_t answered_at_once = 0;  // requests, counted over all connections, before `delay` applies
     bool answers = true;
     std::string body{};
-    std::string raw_answer{};          // sent verbatim instead, when not empty
-    bool close_after_answer = false;   // without saying so in the answer
+    std::string raw_answer{};         // sent verbatim instead, when not empty
+    bool close_after_answer = false;  // without saying so in the answer
 };
 
 struct ReceivedRequest {

@@ -8,8 +8,9 @@
 namespace relay_test {
 
 struct ManualClock {
-    std::shared_ptr<std::chrono::steady_clock::time_point> now = std::make_shared<std::chrono::steady_clock::time_point>(
-        std::chrono::steady_clock::time_point{} + std::chrono::seconds(1000));
+    std::shared_ptr<std::chrono::steady_clock::time_point> now =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
+                                                                std::chrono::seconds(1000));
 
     webhook_relay::MonotonicClock reader() const {
         return [now = now] { return *now; };

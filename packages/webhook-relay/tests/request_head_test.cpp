@@ -51,14 +51,15 @@ TEST(RequestHead, ReadsTheFieldsTheRelayActsOn) {
         // Keeping the connection, by version and Connection tokens.
         {"GET / HTTP/1.0\r\n\r\n", "GET", "/", 10, std::nullopt, false, false, none, 0},
         {"GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", "GET", "/", 10, std::nullopt, true, false, none, 0},
-        {"GET / HTTP/1.0\r\nConnection: keep-alive, close\r\n\r\n", "GET", "/", 10, std::nullopt, false, false, none, 0},
+        {"GET / HTTP/1.0\r\nConnection: keep-alive, close\r\n\r\n", "GET", "/", 10, std::nullopt, false, false, none,
+         0},
         {"GET / HTTP/1.0\r\nConnection: close\r\nConnection: keep-alive\r\n\r\n", "GET", "/", 10, std::nullopt, false,
          false, none, 0},
         {"GET / HTTP/1.1\r\nConnection: Upgrade,CLOSE\r\n\r\n", "GET", "/", 11, std::nullopt, false, false, none, 0},
         {"GET / HTTP/1.1\r\nConnection: closed, x-close\r\n\r\n", "GET", "/", 11, std::nullopt, true, false, none, 0},
         // Expect.
-        {"POST / HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 5\r\n\r\n", "POST", "/", 11, std::nullopt, true, true,
-         length, 5},
+        {"POST / HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 5\r\n\r\n", "POST", "/", 11, std::nullopt, true,
+         true, length, 5},
         {"POST / HTTP/1.1\r\nExpect: 200-ok\r\n\r\n", "POST", "/", 11, std::nullopt, true, false, none, 0},
         // Framing.
         {"POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "POST", "/", 11, std::nullopt, true, false, none, 0},
@@ -66,10 +67,11 @@ TEST(RequestHead, ReadsTheFieldsTheRelayActsOn) {
         {"POST / HTTP/1.1\r\nContent-Length:\t5 \r\n\r\n", "POST", "/", 11, std::nullopt, true, false, length, 5},
         {"POST / HTTP/1.1\r\nContent-Length: 18446744073709551615\r\n\r\n", "POST", "/", 11, std::nullopt, true, false,
          length, 18446744073709551615u},
-        {"POST / HTTP/1.1\r\nTransfer-Encoding:  Chunked \r\n\r\n", "POST", "/", 11, std::nullopt, true, false, chunked, 0},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding:  Chunked \r\n\r\n", "POST", "/", 11, std::nullopt, true, false, chunked,
+         0},
         // Names in any case; values trimmed of spaces and tabs only at their ends.
-        {"POST / HTTP/1.1\r\nhOsT:a\r\nCONTENT-length: 3\r\ntransfer-ENCODING-x: gzip\r\n\r\n", "POST", "/", 11, "a", true,
-         false, length, 3},
+        {"POST / HTTP/1.1\r\nhOsT:a\r\nCONTENT-length: 3\r\ntransfer-ENCODING-x: gzip\r\n\r\n", "POST", "/", 11, "a",
+         true, false, length, 3},
         {"GET / HTTP/1.1\r\nHost: \t a b\t \r\n\r\n", "GET", "/", 11, "a b", true, false, none, 0},
         {"GET / HTTP/1.1\r\nHost:\r\n\r\n", "GET", "/", 11, "", true, false, none, 0},
         // Bytes from 0x80 up pass through untouched.

@@ -126,8 +126,8 @@ TEST(Server, RequestSentOneByteAtATimeIsServed) {
 TEST(Server, ChunkedBodyIsReadWhole) {
     const auto relay = start_test_relay();
     const auto answer = round_trip(relay.port,
-                                 "POST /register HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                 "9\r\n{\"slug\":\"\r\n14\r\nkeyjam\",\"port\":9000}\r\n0\r\n\r\n");
+                                   "POST /register HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                   "9\r\n{\"slug\":\"\r\n14\r\nkeyjam\",\"port\":9000}\r\n0\r\n\r\n");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, "ok");
     EXPECT_THAT(relay.handle.registered_slugs(), ElementsAre("keyjam"));
@@ -181,8 +181,8 @@ TEST(Server, SenderThatLeavesMidBodyChangesNothing) {
         SCOPED_TRACE(row.name);
         {
             ProbeConnection connection(relay.port);
-            ASSERT_TRUE(connection.send(std::string("POST /register HTTP/1.1\r\nContent-Length: ") + row.content_length +
-                                        "\r\n\r\n{\"slug\":\"keyjam\",\"port\":90"));
+            ASSERT_TRUE(connection.send(std::string("POST /register HTTP/1.1\r\nContent-Length: ") +
+                                        row.content_length + "\r\n\r\n{\"slug\":\"keyjam\",\"port\":90"));
         }
         const auto answer = round_trip(relay.port, request("GET", "/games"));
         ASSERT_TRUE(answer);
@@ -274,7 +274,8 @@ TEST(Server, RequestsFromWebPagesAreRefusedBeforeRouting) {
 
 TEST(Server, LogsTheListeningLine) {
     const auto relay = start_test_relay();
-    EXPECT_THAT(relay.log->lines(), ElementsAre("[webhook-router] listening on http://127.0.0.1:" + std::to_string(relay.port)));
+    EXPECT_THAT(relay.log->lines(),
+                ElementsAre("[webhook-router] listening on http://127.0.0.1:" + std::to_string(relay.port)));
 }
 
 TEST(Server, PortInUseLeavesTheRelayDownButStartReturns) {

@@ -53,7 +53,8 @@ TEST(Shedding, FullQueueAnswers503AtOnceAndOnlyWhenFull) {
         relay_test::ProbeConnection registrar(relay.port);
         for (std::size_t i = 0; i < total; ++i) {
             registrar.send(relay_test::request(
-                "POST", "/register", R"({"slug":"g)" + std::to_string(i) + R"(","port":)" + std::to_string(silent_game.port()) + "}"));
+                "POST", "/register",
+                R"({"slug":"g)" + std::to_string(i) + R"(","port":)" + std::to_string(silent_game.port()) + "}"));
             const auto answer = registrar.read_answer();
             ASSERT_TRUE(answer && answer->status == 200);
         }
@@ -62,7 +63,8 @@ TEST(Shedding, FullQueueAnswers503AtOnceAndOnlyWhenFull) {
     // Connect first and send afterwards in one quick pass, so the whole
     // burst arrives long before any worker is free again.
     std::vector<std::unique_ptr<relay_test::ProbeConnection>> senders;
-    for (std::size_t i = 0; i < total; ++i) senders.push_back(std::make_unique<relay_test::ProbeConnection>(relay.port));
+    for (std::size_t i = 0; i < total; ++i)
+        senders.push_back(std::make_unique<relay_test::ProbeConnection>(relay.port));
     for (std::size_t i = 0; i < total; ++i) {
         senders[i]->send(relay_test::request("POST", "/webhook/g" + std::to_string(i) + "/gift", "{}"));
     }

@@ -42,7 +42,10 @@ vi.mock('./clients', async () => {
 function fakeBackend() {
   const log: string[] = [];
   const client = {
-    setAuth(fetchToken: (args: { forceRefreshToken: boolean }) => Promise<string | null>, onChange: (ok: boolean) => void) {
+    setAuth(
+      fetchToken: (args: { forceRefreshToken: boolean }) => Promise<string | null>,
+      onChange: (ok: boolean) => void,
+    ) {
       void fetchToken({ forceRefreshToken: false }).then((token) => {
         log.push(`set ${token}`);
         onChange(token !== null);

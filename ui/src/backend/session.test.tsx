@@ -74,7 +74,12 @@ test('pending at start and after a sign-in until a read answers, never for a foc
 // cannot be reached; a refusal or an answer of "nobody" means signed out.
 test.each([
   { name: 'a read that never answers, once the limit has passed', late: true, outcome: {}, session: user },
-  { name: 'a read that fails on the network', late: false, outcome: { ...answered, error: { status: 0 } }, session: user },
+  {
+    name: 'a read that fails on the network',
+    late: false,
+    outcome: { ...answered, error: { status: 0 } },
+    session: user,
+  },
   { name: 'a refused read', late: false, outcome: { ...answered, error: { status: 401 } }, session: null },
   { name: 'a read answering nobody', late: false, outcome: { ...answered, data: null }, session: null },
 ])('$name', ({ late, outcome, session }) => {

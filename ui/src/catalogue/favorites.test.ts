@@ -1,6 +1,13 @@
 import { act, renderHook } from '@testing-library/react';
 
-import { favorites, favoritesKey, forgetFavoritesForTests, parseFavorites, toggleFavorite, useFavorites } from './favorites';
+import {
+  favorites,
+  favoritesKey,
+  forgetFavoritesForTests,
+  parseFavorites,
+  toggleFavorite,
+  useFavorites,
+} from './favorites';
 
 beforeEach(() => {
   localStorage.clear();

@@ -78,7 +78,10 @@ export interface Commands {
   'process.exit': { args: { code: number }; result: null };
   'process.restart': { args: Record<string, never>; result: null };
   'updater.check': { args: { headers?: [string, string][]; timeout?: number }; result: unknown };
-  'updater.download_and_install': { args: { rid: number; onEvent: number; headers?: [string, string][] }; result: null };
+  'updater.download_and_install': {
+    args: { rid: number; onEvent: number; headers?: [string, string][] };
+    result: null;
+  };
 }
 
 export interface Events {
@@ -95,9 +98,6 @@ export function invoke<K extends keyof Commands>(
   return invokeRaw(command, args[0] ?? {}) as Promise<Commands[K]['result'] | undefined>;
 }
 
-export function listen<K extends keyof Events>(
-  event: K,
-  handler: (event: NativeEvent<Events[K]>) => void,
-): Unlisten {
+export function listen<K extends keyof Events>(event: K, handler: (event: NativeEvent<Events[K]>) => void): Unlisten {
   return listenRaw(event, handler);
 }

@@ -8,7 +8,11 @@ const checkFailed: TelemetryEvent = {
   message: 'network: connection refused',
 };
 
-function setup({ auth = true, userAgent = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15', version = '1.4.0' } = {}) {
+function setup({
+  auth = true,
+  userAgent = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15',
+  version = '1.4.0',
+} = {}) {
   const sent: RecordEventArgs[] = [];
   let now = 1_000_000;
   let holds = auth;
@@ -89,7 +93,8 @@ describe('telemetry reporter', () => {
       // The emoji ends exactly at unit 600: it stays.
       { message: `${'y'.repeat(598)}${emoji}tail`, expected: `${'y'.repeat(598)}${emoji}` },
     ];
-    for (const { message } of cases) t.report({ ...checkFailed, slug: emoji.repeat(40), message, context: emoji.repeat(1200) });
+    for (const { message } of cases)
+      t.report({ ...checkFailed, slug: emoji.repeat(40), message, context: emoji.repeat(1200) });
     await t.settle();
     expect(t.sent.map((args) => args.message)).toEqual(cases.map((c) => c.expected));
     const limits = { message: 600, slug: 64, launcherVersion: 64, context: 2000 } as const;
@@ -106,17 +111,45 @@ describe('telemetry reporter', () => {
   test.each([
     {
       what: 'slug and structured context',
-      event: { severity: 'error', area: 'update', code: 'update_install_failed', message: new Error('bad signature'), context: { version: '1.5.0' } },
+      event: {
+        severity: 'error',
+        area: 'update',
+        code: 'update_install_failed',
+        message: new Error('bad signature'),
+        context: { version: '1.5.0' },
+      },
       userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64)',
       version: '',
-      expected: { severity: 'error', area: 'update', code: 'update_install_failed', message: 'bad signature', platform: 'windows', context: '{"version":"1.5.0"}' },
+      expected: {
+        severity: 'error',
+        area: 'update',
+        code: 'update_install_failed',
+        message: 'bad signature',
+        platform: 'windows',
+        context: '{"version":"1.5.0"}',
+      },
     },
     {
       what: 'text context cut to 2000, absent message',
-      event: { severity: 'error', area: 'install', code: 'install_or_launch_failed', slug: 'keyjam', context: 'c'.repeat(2100) },
+      event: {
+        severity: 'error',
+        area: 'install',
+        code: 'install_or_launch_failed',
+        slug: 'keyjam',
+        context: 'c'.repeat(2100),
+      },
       userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)',
       version: '2.0.0',
-      expected: { severity: 'error', area: 'install', code: 'install_or_launch_failed', message: '', slug: 'keyjam', launcherVersion: '2.0.0', platform: 'macos', context: 'c'.repeat(2000) },
+      expected: {
+        severity: 'error',
+        area: 'install',
+        code: 'install_or_launch_failed',
+        message: '',
+        slug: 'keyjam',
+        launcherVersion: '2.0.0',
+        platform: 'macos',
+        context: 'c'.repeat(2000),
+      },
     },
     {
       what: 'context that cannot be written as JSON, unknown platform',

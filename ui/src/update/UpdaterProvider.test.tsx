@@ -56,7 +56,10 @@ describe('start-up update', () => {
     check.reject('error sending request: connection refused');
     await settle();
     expect(current).toMatchObject({ boot: 'ready', lastChecked: null, available: null });
-    expect(log).toHaveBeenCalledWith('[launcher] startup update check failed:', 'error sending request: connection refused');
+    expect(log).toHaveBeenCalledWith(
+      '[launcher] startup update check failed:',
+      'error sending request: connection refused',
+    );
     expect(backend.report).toHaveBeenCalledWith({
       severity: 'warning',
       area: 'update',
@@ -96,7 +99,9 @@ describe('start-up update', () => {
     await settle();
     expect(seen).toEqual([25, 50, 75, 100]);
     // The check's headers again, and no time limit: the check's would cut a long download.
-    expect(launcher.calls('updater.download_and_install')).toEqual([{ rid: 4, onEvent: expect.any(Number), headers: [] }]);
+    expect(launcher.calls('updater.download_and_install')).toEqual([
+      { rid: 4, onEvent: expect.any(Number), headers: [] },
+    ]);
     expect(launcher.calls('process.restart')).toHaveLength(1);
     expect(current).toMatchObject({ boot: 'updating', available: null });
   });
@@ -140,7 +145,10 @@ describe('start-up update', () => {
     expect(current.boot).toBe('checking');
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(current).toMatchObject({ boot: 'ready', lastChecked: null, available: null });
-    expect(log).toHaveBeenCalledWith('[launcher] startup update check failed:', 'updater.check did not answer within 12000 ms');
+    expect(log).toHaveBeenCalledWith(
+      '[launcher] startup update check failed:',
+      'updater.check did not answer within 12000 ms',
+    );
     expect(backend.report).toHaveBeenCalledWith(
       expect.objectContaining({ area: 'update', code: 'startup_update_check_failed' }),
     );
@@ -157,7 +165,10 @@ describe('start-up update', () => {
     await settle();
     expect(current).toMatchObject({ boot: 'ready', available: null });
     expect(launcher.calls('process.restart')).toHaveLength(0);
-    expect(log).toHaveBeenCalledWith('[launcher] startup update check failed:', 'Download request failed with status: 404 Not Found');
+    expect(log).toHaveBeenCalledWith(
+      '[launcher] startup update check failed:',
+      'Download request failed with status: 404 Not Found',
+    );
   });
 });
 
@@ -165,7 +176,13 @@ describe('checks', () => {
   test('dev-channel headers only while backend authentication holds', async () => {
     const rows = [
       { name: 'signed out', auth: false, mint: () => ({ token: 'tok' }), headers: undefined, mints: 0 },
-      { name: 'dev tester', auth: true, mint: () => ({ token: 'tok' }), headers: [['Authorization', 'Bearer tok']], mints: 1 },
+      {
+        name: 'dev tester',
+        auth: true,
+        mint: () => ({ token: 'tok' }),
+        headers: [['Authorization', 'Bearer tok']],
+        mints: 1,
+      },
       { name: 'not a dev tester', auth: true, mint: () => ({ token: '' }), headers: undefined, mints: 1 },
       { name: 'null answer', auth: true, mint: () => null, headers: undefined, mints: 1 },
       {
@@ -251,7 +268,12 @@ describe('checks', () => {
     await act(async () => current.checkNow());
     expect(current).toMatchObject({ ...kept, checking: false });
     expect(log).toHaveBeenCalledWith('[launcher] update check failed:', 'timed out');
-    expect(backend.report).toHaveBeenCalledWith({ severity: 'warning', area: 'update', code: 'update_check_failed', message: 'timed out' });
+    expect(backend.report).toHaveBeenCalledWith({
+      severity: 'warning',
+      area: 'update',
+      code: 'update_check_failed',
+      message: 'timed out',
+    });
   });
 });
 

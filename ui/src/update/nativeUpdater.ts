@@ -25,7 +25,10 @@ export type ChannelMessage =
  */
 export async function checkForUpdate(headers: Header[], timeoutMs: number): Promise<UpdateHandle | null> {
   if (!inLauncher()) return null;
-  const answer = await invoke('updater.check', headers.length > 0 ? { headers, timeout: timeoutMs } : { timeout: timeoutMs });
+  const answer = await invoke(
+    'updater.check',
+    headers.length > 0 ? { headers, timeout: timeoutMs } : { timeout: timeoutMs },
+  );
   const found = answer as Omit<UpdateHandle, 'headers'> | null | undefined;
   return found ? { ...found, headers } : null;
 }

@@ -65,7 +65,10 @@ describe('login dialog', () => {
   });
 
   test.each([
-    [{ ok: false, code: 'EMAIL_NOT_VERIFIED' } as AuthOutcome, 'Please confirm your email first - check your inbox for the link.'],
+    [
+      { ok: false, code: 'EMAIL_NOT_VERIFIED' } as AuthOutcome,
+      'Please confirm your email first - check your inbox for the link.',
+    ],
     [{ ok: false, network: true } as AuthOutcome, "Couldn't reach the server. Check your connection and try again."],
   ])('a failed log-in shows its text and keeps the values: %o', async (outcome, text) => {
     auth.signIn.mockResolvedValue(outcome);

@@ -53,9 +53,7 @@ export function LoginForm({ values, onChange, onConfirmationSent }: Props) {
     setError(null);
     setSubmitting(true);
     const { name, email } = values;
-    const outcome = signup
-      ? await signUp(name, email, values.password)
-      : await signIn(email, values.password);
+    const outcome = signup ? await signUp(name, email, values.password) : await signIn(email, values.password);
     setError(outcomeText(outcome));
     // A successful sign-in closes the dialog through the new session.
     if (signup && outcome.ok) onConfirmationSent(email);

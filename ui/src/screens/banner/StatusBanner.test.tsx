@@ -7,7 +7,11 @@ import { StatusBanner } from './StatusBanner';
 let answer: StatusNotice | null | undefined;
 vi.mock('convex/react', () => ({ useQuery: () => answer }));
 
-const warning = (version: number): StatusNotice => ({ severity: 'warning', message: 'Relay maintenance at 18:00', version });
+const warning = (version: number): StatusNotice => ({
+  severity: 'warning',
+  message: 'Relay maintenance at 18:00',
+  version,
+});
 
 beforeEach(() => localStorage.clear());
 
@@ -18,8 +22,18 @@ describe('status banner', () => {
     { notice: warning(3), stored: '3', shown: false, dismissible: false },
     { notice: warning(4), stored: '3', shown: true, dismissible: true },
     { notice: warning(3), stored: 'three', shown: true, dismissible: true },
-    { notice: { severity: 'info', message: 'New games soon', version: 1 }, stored: null, shown: true, dismissible: true },
-    { notice: { severity: 'critical', message: 'Sign-in is down', version: 3 }, stored: '3', shown: true, dismissible: false },
+    {
+      notice: { severity: 'info', message: 'New games soon', version: 1 },
+      stored: null,
+      shown: true,
+      dismissible: true,
+    },
+    {
+      notice: { severity: 'critical', message: 'Sign-in is down', version: 3 },
+      stored: '3',
+      shown: true,
+      dismissible: false,
+    },
   ])('$notice.severity v$notice.version with $stored stored', ({ notice, stored, shown, dismissible }) => {
     answer = notice;
     if (stored !== null) localStorage.setItem(dismissedVersionKey, stored);

@@ -3,7 +3,14 @@ import { makeFunctionReference } from 'convex/server';
 import { useState, type CSSProperties } from 'react';
 
 import { texts } from '../../i18n/texts';
-import { accentOf, isDismissible, isShown, readDismissedVersion, storeDismissedVersion, type StatusNotice } from './notice';
+import {
+  accentOf,
+  isDismissible,
+  isShown,
+  readDismissedVersion,
+  storeDismissedVersion,
+  type StatusNotice,
+} from './notice';
 import './banner.css';
 
 const getStatusBanner = makeFunctionReference<'query', Record<string, never>, StatusNotice | null>(
@@ -30,7 +37,12 @@ export function StatusBanner() {
       <span className="status-banner-dot" />
       <p className="status-banner-message">{notice.message}</p>
       {isDismissible(notice) && (
-        <button className="status-banner-dismiss" title={texts.banner.dismiss} aria-label={texts.banner.dismiss} onClick={dismiss}>
+        <button
+          className="status-banner-dismiss"
+          title={texts.banner.dismiss}
+          aria-label={texts.banner.dismiss}
+          onClick={dismiss}
+        >
           ✕
         </button>
       )}

@@ -8,7 +8,9 @@ import { RailIcons } from './RailIcons';
 let devTester = false;
 let backendAuthenticated = false;
 // Answers only when the subscription is made, as the backend would.
-vi.mock('convex/react', () => ({ useQuery: (_ref: unknown, args: unknown) => (args === 'skip' ? undefined : devTester) }));
+vi.mock('convex/react', () => ({
+  useQuery: (_ref: unknown, args: unknown) => (args === 'skip' ? undefined : devTester),
+}));
 vi.mock('../../backend/account', () => ({ useAccount: () => ({ backendAuthenticated }) }));
 
 function View() {
@@ -51,7 +53,9 @@ describe('library page', () => {
     devTester = tester;
     renderLibrary();
     const badged = (text: string) =>
-      screen.queryAllByText(text, { selector: '.tile-badge' }).map((b) => b.closest('.tile')!.getAttribute('aria-label'));
+      screen
+        .queryAllByText(text, { selector: '.tile-badge' })
+        .map((b) => b.closest('.tile')!.getAttribute('aria-label'));
     expect(badged('Dev preview')).toEqual(dev);
     expect(badged('Coming soon')).toEqual(soon);
     expect(document.querySelectorAll('.tile.is-faded')).toHaveLength(soon.length);
@@ -64,7 +68,11 @@ describe('library page', () => {
         .getAllByRole('group')
         .map((tile) => within(tile).getAllByRole('button')[0].textContent);
     // Each tile's button is named by its visible text: badge, name, genre.
-    expect(names('Tools')).toEqual(['KeyjamStream tool', 'Coming soonGearshiftStream tool', 'Coming soonHeartbarStream tool']);
+    expect(names('Tools')).toEqual([
+      'KeyjamStream tool',
+      'Coming soonGearshiftStream tool',
+      'Coming soonHeartbarStream tool',
+    ]);
     expect(names('Games')).toEqual(['Crowd QuizQuiz show', 'Coming soonSky QuarryMining brawl', 'Goo ArenaBlob arena']);
     expect(screen.getByText('More to be announced').closest('[aria-hidden="true"]')).not.toBeNull();
   });

@@ -93,7 +93,14 @@ export function MoreMenu({ items, disabled }: { items: MenuItem[]; disabled: boo
         <MoreIcon />
       </button>
       {open && (
-        <div ref={menu} id={menuId} className="more-menu-list" role="menu" aria-label={texts.program.more} onKeyDown={onMenuKey}>
+        <div
+          ref={menu}
+          id={menuId}
+          className="more-menu-list"
+          role="menu"
+          aria-label={texts.program.more}
+          onKeyDown={onMenuKey}
+        >
           {items.map((item, index) => (
             <button
               key={item.label}

@@ -29,7 +29,8 @@ export function PatchPanel({ live, latest, onReadMore }: PatchPanelProps) {
 
   let content;
   if (!live) content = <p className="panel-text">{texts.program.soonNote}</p>;
-  else if (latest === undefined) content = <div className="spinner panel-spinner" role="progressbar" aria-label={texts.program.patchHeading} />;
+  else if (latest === undefined)
+    content = <div className="spinner panel-spinner" role="progressbar" aria-label={texts.program.patchHeading} />;
   else if (hasNotes(latest))
     content = (
       <>

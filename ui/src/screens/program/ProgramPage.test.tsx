@@ -28,7 +28,10 @@ vi.mock('convex/react', () => ({
 }));
 vi.mock('../../backend/clients', async () => {
   const { fakeWatchQuery } = await import('../../testing/fakeQueries');
-  const fake = fakeWatchQuery((name, args) => seams.installTarget(name, args), (ref) => getFunctionName(ref as never));
+  const fake = fakeWatchQuery(
+    (name, args) => seams.installTarget(name, args),
+    (ref) => getFunctionName(ref as never),
+  );
   seams.reads = fake.state;
   return { backend: { watchQuery: fake.watchQuery } };
 });
@@ -93,7 +96,8 @@ const target = (version: string, extra: object = {}) => ({
   archiveType: 'zip',
   ...extra,
 });
-const actionButton = () => screen.getByRole('button', { name: /^(Install|Play|Installing|Updating|Launching|Coming soon)/ });
+const actionButton = () =>
+  screen.getByRole('button', { name: /^(Install|Play|Installing|Updating|Launching|Coming soon)/ });
 const statusLine = () => document.querySelector('.status-line')?.textContent ?? null;
 
 beforeEach(() => {
@@ -110,7 +114,7 @@ beforeEach(() => {
 });
 
 describe('pressing the action button', () => {
-afterEach(() => vi.useRealTimers());
+  afterEach(() => vi.useRealTimers());
 
   test('signed out: opens the login dialog and asks neither backend nor native side', async () => {
     seams.account = { signedIn: false, backendAuthenticated: false };
@@ -170,7 +174,9 @@ afterEach(() => vi.useRealTimers());
     if (fault === 'no auth') seams.account = { signedIn: true, backendAuthenticated: false };
     const hanging = deferred();
     seams.installTarget.mockImplementation(() =>
-      fault === 'fails' ? Promise.reject(new Error('[CONVEX Q(toolVersions:getInstallTarget)] Server Error')) : hanging.promise,
+      fault === 'fails'
+        ? Promise.reject(new Error('[CONVEX Q(toolVersions:getInstallTarget)] Server Error'))
+        : hanging.promise,
     );
     const launcher = fakeLauncher({ tool_installed_version: () => installed });
     const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});
@@ -207,7 +213,13 @@ afterEach(() => vi.useRealTimers());
 
   test.each([
     { name: 'same version launches at once', installed: '1.2.0', version: '1.2.0', busy: null, install: false },
-    { name: 'a newer installed version is replaced', installed: '1.3.0', version: '1.2.0', busy: 'Updating...', install: true },
+    {
+      name: 'a newer installed version is replaced',
+      installed: '1.3.0',
+      version: '1.2.0',
+      busy: 'Updating...',
+      install: true,
+    },
     { name: 'nothing installed installs', installed: null, version: '0.9.1', busy: 'Installing...', install: true },
   ])('$name', async ({ installed, version, busy, install }) => {
     seams.installTarget.mockResolvedValue(target(version, { sha256: 'ab'.repeat(32) }));
@@ -230,7 +242,15 @@ afterEach(() => vi.useRealTimers());
       expect(launcher.calls('install_tool')).toEqual([
         { slug: 'goo-arena', ...target(version), sha256: 'ab'.repeat(32) },
       ]);
-      act(() => launcher.emit('install-progress', { slug: 'goo-arena', phase: 'download', downloaded: 1536, total: 3221225472, bps: 1048576 }));
+      act(() =>
+        launcher.emit('install-progress', {
+          slug: 'goo-arena',
+          phase: 'download',
+          downloaded: 1536,
+          total: 3221225472,
+          bps: 1048576,
+        }),
+      );
       expect(screen.getByText('1.5 KB / 3.00 GB · 1.0 MB/s · 0%')).toBeInTheDocument();
       expect(screen.getByText(installed ? 'Downloading update' : 'Downloading')).toBeInTheDocument();
       await act(async () => installing.resolve(null));
@@ -262,7 +282,11 @@ afterEach(() => vi.useRealTimers());
 
   test.each([
     { step: 'backend read', fault: { read: 'Uncaught Error: boom' }, text: 'Uncaught Error: boom' },
-    { step: 'install', fault: { install: 'download failed: http://x: status code 404' }, text: 'download failed: http://x: status code 404' },
+    {
+      step: 'install',
+      fault: { install: 'download failed: http://x: status code 404' },
+      text: 'download failed: http://x: status code 404',
+    },
     { step: 'launch', fault: { launch: 'executable missing (os error 2)' }, text: 'executable missing (os error 2)' },
   ])('a failing $step: generic text, one console line, one telemetry event, idle again', async ({ fault, text }) => {
     const f = fault as { read?: string; install?: string; launch?: string };
@@ -278,7 +302,9 @@ afterEach(() => vi.useRealTimers());
     renderPage();
     fireEvent.click(actionButton());
 
-    expect(await screen.findByText("Couldn't install this program. Check your internet connection and try again.")).toHaveClass('is-error');
+    expect(
+      await screen.findByText("Couldn't install this program. Check your internet connection and try again."),
+    ).toHaveClass('is-error');
     expect(screen.queryByText(text, { exact: false })).toBeNull();
     expect(console.mock.calls).toEqual([['[launcher] launch/install failed:', text]]);
     expect(seams.report.mock.calls).toEqual([
@@ -346,7 +372,9 @@ describe('page content', () => {
     expect(actionButton()).toHaveTextContent('Coming soon');
     expect(actionButton()).toBeDisabled();
     expect(screen.getAllByText('In development - not playable yet. Watch this space.')).toHaveLength(2);
-    const latestArgs = seams.subscriptions.filter(([name]) => name === 'toolVersions:getPublicLatest').map(([, a]) => a);
+    const latestArgs = seams.subscriptions
+      .filter(([name]) => name === 'toolVersions:getPublicLatest')
+      .map(([, a]) => a);
     expect(latestArgs.every((args) => args === 'skip')).toBe(true);
     expect(screen.queryByRole('button', { name: 'How to use' })).toBeNull();
   });
@@ -361,15 +389,31 @@ describe('page content', () => {
 
   test.each([
     { latest: undefined, shows: null, version: null, spinner: true },
-    { latest: null, shows: 'Release notes will show up here once the first build ships.', version: null, spinner: false },
-    { latest: { version: '2.0.0', releaseNotes: '  \n ' }, shows: 'Release notes will show up here once the first build ships.', version: 'v2.0.0', spinner: false },
-    { latest: { version: '2.1.0', releaseNotes: 'Faster blobs\nNew arena' }, shows: 'Faster blobs\nNew arena', version: 'v2.1.0', spinner: false },
+    {
+      latest: null,
+      shows: 'Release notes will show up here once the first build ships.',
+      version: null,
+      spinner: false,
+    },
+    {
+      latest: { version: '2.0.0', releaseNotes: '  \n ' },
+      shows: 'Release notes will show up here once the first build ships.',
+      version: 'v2.0.0',
+      spinner: false,
+    },
+    {
+      latest: { version: '2.1.0', releaseNotes: 'Faster blobs\nNew arena' },
+      shows: 'Faster blobs\nNew arena',
+      version: 'v2.1.0',
+      spinner: false,
+    },
   ])('latest update panel for $latest', ({ latest, shows, version, spinner }) => {
     seams.latest = latest;
     fakeLauncher();
     renderPage();
     const panel = screen.getByRole('region', { name: 'Latest update' });
-    if (shows) expect(within(panel).getByText((_, el) => el?.textContent === shows && el.tagName === 'P')).toBeInTheDocument();
+    if (shows)
+      expect(within(panel).getByText((_, el) => el?.textContent === shows && el.tagName === 'P')).toBeInTheDocument();
     expect(panel.querySelector('.panel-version')?.textContent ?? null).toBe(version);
     expect(panel.querySelector('.spinner') !== null).toBe(spinner);
     expect(statusLine()).toBe(latest ? `Version ${(latest as { version: string }).version}` : null);
@@ -377,7 +421,9 @@ describe('page content', () => {
 
   test('overflowing notes offer the full notes in a dialog that a press outside or Escape closes', async () => {
     seams.latest = { version: '3.0.0', releaseNotes: 'line\n'.repeat(20) };
-    const heights = vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockImplementation(function (this: HTMLElement) {
+    const heights = vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockImplementation(function (
+      this: HTMLElement,
+    ) {
       return this.classList.contains('is-clamped') ? 300 : 0;
     });
     vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(117);
@@ -528,7 +574,8 @@ describe('managing what is installed', () => {
       name: 'repair that cannot fit',
       command: 'install_tool',
       native: 'not enough disk space: the install needs 25.2 MB and 3.1 MB is free',
-      shown: 'Not enough disk space: this program needs 25.2 MB and only 3.1 MB is free. Free up some space and try again.',
+      shown:
+        'Not enough disk space: this program needs 25.2 MB and only 3.1 MB is free. Free up some space and try again.',
     },
   ])('$name: the catalogue text, the program kept', async ({ command, native, shown }) => {
     seams.installTarget.mockResolvedValue(target('1.2.0'));
@@ -556,7 +603,11 @@ describe('managing what is installed', () => {
 
   test.each([
     { name: 'from the menu, the same version installed', info: installed(), via: 'menu' },
-    { name: 'offered by the page when the entry point is gone', info: installed({ entrypointPresent: false }), via: 'page' },
+    {
+      name: 'offered by the page when the entry point is gone',
+      info: installed({ entrypointPresent: false }),
+      via: 'page',
+    },
   ])('repair $name: the current release installed again, nothing started', async ({ info, via }) => {
     seams.installTarget.mockResolvedValue(target('1.2.0'));
     let current = info;
@@ -572,7 +623,9 @@ describe('managing what is installed', () => {
       fireEvent.click(moreButton());
       fireEvent.click(screen.getByRole('menuitem', { name: 'Repair' }));
     } else {
-      expect(await screen.findByText("This program's files are missing or damaged. Repair it to download them again.")).toBeInTheDocument();
+      expect(
+        await screen.findByText("This program's files are missing or damaged. Repair it to download them again."),
+      ).toBeInTheDocument();
       expect(actionButton()).toHaveTextContent('Install');
       fireEvent.click(screen.getByRole('button', { name: 'Repair' }));
     }

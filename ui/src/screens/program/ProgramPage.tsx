@@ -53,7 +53,9 @@ function ProgramView({ program }: { program: ProgramRecord }) {
 
   const status = statusText({ available, error, installedVersion, latestVersion: latest?.version ?? null, backendOff });
   const openFolder = () =>
-    invoke('open_install_folder', { slug }).catch((failure) => logFailure('opening the install folder failed:', failure));
+    invoke('open_install_folder', { slug }).catch((failure) =>
+      logFailure('opening the install folder failed:', failure),
+    );
 
   return (
     <div className="program" style={{ '--accent': program.accent } as CSSProperties}>
@@ -102,7 +104,9 @@ function ProgramView({ program }: { program: ProgramRecord }) {
         </section>
         <PatchPanel live={live} latest={latest} onReadMore={() => setNotesOpen(true)} />
       </div>
-      {notesOpen && latest && <NotesDialog latest={latest} accent={program.accent} onClose={() => setNotesOpen(false)} />}
+      {notesOpen && latest && (
+        <NotesDialog latest={latest} accent={program.accent} onClose={() => setNotesOpen(false)} />
+      )}
       {confirmUninstall && size && (
         <UninstallDialog
           name={program.name}

@@ -56,7 +56,11 @@ afterEach(() => vi.useRealTimers());
 
 test('account panel: log out when signed in, the login dialog when not', async () => {
   const cases = [
-    { session: { user: { id: 'u1', name: 'Zed', email: 'zed@example.com' } }, text: 'zed@example.com', button: 'Log out' },
+    {
+      session: { user: { id: 'u1', name: 'Zed', email: 'zed@example.com' } },
+      text: 'zed@example.com',
+      button: 'Log out',
+    },
     { session: null, text: "You're not signed in.", button: 'Sign in' },
   ];
   for (const c of cases) {
@@ -131,7 +135,9 @@ test('an hourly check offers the update in the view and the pill; installing cov
   expect(screen.getByText('Downloading update...')).toBeInTheDocument();
   expect(screen.queryByRole('button', { name: 'Update available' })).toBeNull();
   expect(screen.queryByText('Settings', { selector: 'h1' })).toBeNull();
-  expect(launcher.calls('updater.download_and_install')).toEqual([{ rid: 1, onEvent: expect.any(Number), headers: [] }]);
+  expect(launcher.calls('updater.download_and_install')).toEqual([
+    { rid: 1, onEvent: expect.any(Number), headers: [] },
+  ]);
 
   await act(async () => install.resolve(null));
   expect(launcher.calls('process.restart')).toHaveLength(1);

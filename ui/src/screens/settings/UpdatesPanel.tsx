@@ -22,7 +22,10 @@ export function UpdatesPanel() {
       <h2 className="page-heading">{t.updatesHeading}</h2>
       <InfoRow label={t.currentVersion} value={version} />
       {devTester && <InfoRow label={t.updateChannel} value={t.devChannel} />}
-      <InfoRow label={t.lastChecked} value={lastChecked === null ? t.never : new Date(lastChecked).toLocaleTimeString()} />
+      <InfoRow
+        label={t.lastChecked}
+        value={lastChecked === null ? t.never : new Date(lastChecked).toLocaleTimeString()}
+      />
       <div className="settings-row settings-update">
         {available ? (
           <>

@@ -9,7 +9,13 @@ describe('boot gate', () => {
   test('what it shows for each update state', () => {
     const rows = [
       { name: 'checking at start', update: state({}), line: 'Checking for updates...', bar: null, body: false },
-      { name: 'start-up update', update: state({ boot: 'updating', percent: 42 }), line: 'Downloading update...', bar: '42', body: false },
+      {
+        name: 'start-up update',
+        update: state({ boot: 'updating', percent: 42 }),
+        line: 'Downloading update...',
+        bar: '42',
+        body: false,
+      },
       {
         name: 'install started by the user',
         update: state({ boot: 'ready', installing: true, percent: 7 }),

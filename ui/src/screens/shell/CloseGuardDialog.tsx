@@ -8,7 +8,12 @@ export function CloseGuardDialog({ guard }: { guard: CloseGuard }) {
   if (!running) return null;
   const t = texts.closeGuard;
   return (
-    <Modal onClose={guard.cancel} closeOnOutsidePress={false} overlayClassName="backdrop is-topmost" className="dialog close-guard">
+    <Modal
+      onClose={guard.cancel}
+      closeOnOutsidePress={false}
+      overlayClassName="backdrop is-topmost"
+      className="dialog close-guard"
+    >
       <ModalTitle className="dialog-title">{t.title}</ModalTitle>
       <p className="dialog-body">{t.body(running.length)}</p>
       <div className="close-guard-label">{t.runningHeading}</div>

@@ -17,7 +17,14 @@ interface ModalProps {
  * everything else from assistive technology; its name comes from the
  * `ModalTitle` inside it.
  */
-export function Modal({ onClose, closeOnOutsidePress = true, overlayClassName, className, style, children }: ModalProps) {
+export function Modal({
+  onClose,
+  closeOnOutsidePress = true,
+  overlayClassName,
+  className,
+  style,
+  children,
+}: ModalProps) {
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>

@@ -41,7 +41,13 @@ export class RegionBoundary extends Component<RegionProps, { failed: boolean }> 
 
   componentDidCatch(error: unknown) {
     logFailure(`${this.props.region} region failed:`, error);
-    report({ severity: 'warning', area: 'interface', code: 'region_failed', message: error, context: this.props.region });
+    report({
+      severity: 'warning',
+      area: 'interface',
+      code: 'region_failed',
+      message: error,
+      context: this.props.region,
+    });
   }
 
   render() {

@@ -32,10 +32,20 @@ export function TitleBar({ account }: { account?: ReactNode }) {
           </button>
         )}
         {account}
-        <button className="window-button" title={texts.window.minimize} aria-label={texts.window.minimize} onClick={minimizeWindow}>
+        <button
+          className="window-button"
+          title={texts.window.minimize}
+          aria-label={texts.window.minimize}
+          onClick={minimizeWindow}
+        >
           <MinimizeIcon />
         </button>
-        <button className="window-button window-close" title={texts.window.close} aria-label={texts.window.close} onClick={requestClose}>
+        <button
+          className="window-button window-close"
+          title={texts.window.close}
+          aria-label={texts.window.close}
+          onClick={requestClose}
+        >
           <CloseIcon />
         </button>
       </div>

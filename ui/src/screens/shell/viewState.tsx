@@ -1,10 +1,7 @@
 import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
 
 export type ViewState =
-  | { kind: 'detail'; slug: string }
-  | { kind: 'all' }
-  | { kind: 'activity' }
-  | { kind: 'settings' };
+  { kind: 'detail'; slug: string } | { kind: 'all' } | { kind: 'activity' } | { kind: 'settings' };
 
 export const firstView: ViewState = { kind: 'detail', slug: 'keyjam' };
 
