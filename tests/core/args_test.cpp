@@ -3,20 +3,13 @@
 #include <functional>
 #include <optional>
 
+#include "no_events.hpp"
 #include "base/args.hpp"
 #include "commands/command_table.hpp"
 #include "commands/launcher_commands.hpp"
 
 using nlohmann::json;
 using namespace zandori;
-
-namespace {
-
-class NoEvents : public EventEmitter {
-    void emit(std::string_view, const nlohmann::ordered_json&) override {}
-};
-
-}  // namespace
 
 TEST(Args, DecodesInTableOrderWithTheShellsTexts) {
     struct Row {
@@ -85,7 +78,7 @@ TEST(CommandTable, RefusesNamesItDoesNotHold) {
 }
 
 TEST(Commands, ArgumentErrorsReachTheCaller) {
-    NoEvents events;
+    fixtures::NoEvents events;
     SharedState state;
     commands::Context context{events, state};
     auto missing = commands::tool_installed_version(json::object(), context);

@@ -1,16 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "no_events.hpp"
 #include "shell/close_guard.hpp"
 
 using namespace zandori;
-
-namespace {
-
-class NoEvents : public EventEmitter {
-    void emit(std::string_view, const nlohmann::ordered_json&) override {}
-};
-
-}  // namespace
 
 // The page turns the guard on and off; a malformed call leaves it as it was,
 // and a page that was lost no longer holds the window open.
@@ -38,7 +31,7 @@ TEST(CloseGuard, FollowsThePageAndIsDroppedWithIt) {
     const commands::Command* command = table.find("window.set_close_guard");
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->runs_on, commands::RunsOn::main_thread);
-    NoEvents events;
+    fixtures::NoEvents events;
     SharedState state;
     commands::Context context{events, state};
     for (const auto& step : steps) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "no_events.hpp"
 #include "shell/dispatch.hpp"
 
 using namespace zandori;
@@ -14,10 +15,6 @@ using commands::Answer;
 using commands::RunsOn;
 
 namespace {
-
-class NoEvents : public EventEmitter {
-    void emit(std::string_view, const nlohmann::ordered_json&) override {}
-};
 
 // Collects the one reply, whichever thread the command ran on.
 struct Replies {
@@ -72,7 +69,7 @@ TEST(Dispatch, EveryCallGetsExactlyOneEnvelope) {
         {"a message that is not JSON", "{", R"({"error":"invalid command message"})"},
         {"a message without a name", R"({"args":{}})", R"({"error":"invalid command message"})"},
     };
-    NoEvents events;
+    fixtures::NoEvents events;
     SharedState state;
     commands::Context context{events, state};
     shell::RunningWorkers workers;
@@ -107,7 +104,7 @@ TEST(Dispatch, AWorkerIsCountedUntilItsHandlerReturns) {
         gate->opened.wait(guard, [&] { return gate->open; });
         return Answer(nullptr);
     });
-    NoEvents events;
+    fixtures::NoEvents events;
     SharedState state;
     commands::Context context{events, state};
     shell::RunningWorkers workers;

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "no_events.hpp"
 #include "commands/launcher_commands.hpp"
 #include "temp_app_data.hpp"
 
@@ -8,10 +9,6 @@ using namespace zandori;
 using nlohmann::json;
 
 namespace {
-
-class NoEvents : public EventEmitter {
-    void emit(std::string_view, const nlohmann::ordered_json&) override {}
-};
 
 // A started program runs on its own; wait for the file it leaves behind.
 std::string wait_for_file(const std::filesystem::path& path) {
@@ -35,7 +32,7 @@ protected:
         write(path, "#!/bin/sh\npwd > \"" + marker + "\"\n");
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
-    NoEvents events_;
+    fixtures::NoEvents events_;
     SharedState state_;
 };
 
