@@ -36,10 +36,45 @@ async function waitForDriver(base) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-// Removes a test's folders. The launcher's web processes may still be
-// flushing into its data folder for a moment after the session ends, so a
-// folder that fills again while it is being emptied is tried once more.
+// Processes other than this one with a file or their working folder open under `folder`.
+function processesHolding(folder) {
+  const holds = (link) => {
+    try {
+      return readlinkSync(link).startsWith(`${folder}/`);
+    } catch {
+      return false;
+    }
+  };
+  const holders = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const fds = readdirSync(`/proc/${entry}/fd`).map((fd) => `/proc/${entry}/fd/${fd}`);
+      if ([`/proc/${entry}/cwd`, ...fds].some(holds)) holders.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return holders;
+}
+
+const sleepSync = (ms) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+
+// Removes a test's folders. The launcher's web processes outlive it for a
+// moment and keep writing into its data folder (on a busy machine for
+// seconds), so removing starts once nothing holds a file there; whatever
+// still does after ten seconds is a leftover of this test and is ended.
 export function removeTree(path) {
+  const deadline = Date.now() + 10000;
+  let holders;
+  while ((holders = processesHolding(path)).length > 0 && Date.now() < deadline) sleepSync(100);
+  for (const pid of holders) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
   rmSync(path, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
