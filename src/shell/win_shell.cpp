@@ -102,16 +102,16 @@ private:
     T* p_ = nullptr;
 };
 
-// One COM object for one callback of the web view: the completion and event
-// handler interfaces all have a single Invoke.
-template <typename Interface, typename Function, typename... Args>
-class Handler final : public Interface {
+// IUnknown for an object of ours that implements one COM interface:
+// counted references, and answers for IUnknown and that interface alone.
+template <typename Derived, typename Interface>
+class ComObject : public Interface {
 public:
-    Handler(REFIID iid, Function function) : iid_(iid), function_(std::move(function)) {}
+    explicit ComObject(REFIID iid) : iid_(iid) {}
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override {
         ULONG left = --references_;
-        if (left == 0) delete this;
+        if (left == 0) delete static_cast<Derived*>(this);
         return left;
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -124,11 +124,21 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
 
 private:
     std::atomic<ULONG> references_{1};
     const IID& iid_;
+};
+
+// One COM object for one callback of the web view: the completion and event
+// handler interfaces all have a single Invoke.
+template <typename Interface, typename Function, typename... Args>
+class Handler final : public ComObject<Handler<Interface, Function, Args...>, Interface> {
+public:
+    Handler(REFIID iid, Function function) : ComObject<Handler, Interface>(iid), function_(std::move(function)) {}
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
+
+private:
     Function function_;
 };
 
@@ -146,25 +156,10 @@ Com<Interface> handler(REFIID iid, Function function) {
     return Com<Interface>(new Type(iid, std::move(function)));
 }
 
-class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration {
+class SchemeRegistration final : public ComObject<SchemeRegistration, ICoreWebView2CustomSchemeRegistration> {
 public:
-    explicit SchemeRegistration(std::wstring name) : name_(std::move(name)) {}
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2CustomSchemeRegistration)) {
-            *out = static_cast<ICoreWebView2CustomSchemeRegistration*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
+    explicit SchemeRegistration(std::wstring name)
+        : ComObject(IID_ICoreWebView2CustomSchemeRegistration), name_(std::move(name)) {}
     HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR* name) override { return give(name_, name); }
     HRESULT STDMETHODCALLTYPE get_TreatAsSecure(BOOL* secure) override {
         *secure = TRUE;
@@ -186,7 +181,6 @@ public:
     HRESULT STDMETHODCALLTYPE put_HasAuthorityComponent(BOOL) override { return E_NOTIMPL; }
 
 private:
-    std::atomic<ULONG> references_{1};
     std::wstring name_;
 };
 
