@@ -139,13 +139,15 @@ test('a frame inside the page gets no answer from native code, and one from else
   await launcher.run("for (const f of document.querySelectorAll('iframe')) f.remove(); return true;");
 });
 
-// Everything under the app data folder except installed programs.
+// Everything under the app data folder except installed programs. The web
+// view's databases come and go with their journals while this walks: what is
+// gone by the time it is looked at keeps nothing.
 function readableByOthers(folder, inside = '') {
   const found = [];
   for (const name of readdirSync(join(folder, inside))) {
     const relative = join(inside, name);
-    const info = lstatSync(join(folder, relative));
-    if (info.isSymbolicLink()) continue;
+    const info = lstatSync(join(folder, relative), { throwIfNoEntry: false });
+    if (!info || info.isSymbolicLink()) continue;
     if ((info.mode & 0o077) !== 0) found.push(`${relative} ${(info.mode & 0o777).toString(8)}`);
     if (info.isDirectory() && relative !== 'tools') found.push(...readableByOthers(folder, relative));
   }
