@@ -28,6 +28,11 @@ Result<void> check_item_to_reveal(const fs::path& app_data, const fs::path& item
     if (ec) return refused();
     const fs::path inside = resolved.lexically_relative(folder);
     if (inside.empty() || inside == "." || *inside.begin() == "..") return refused();
+    // Windows reads "<file>\..\x" by its text alone, so every step on the way
+    // is checked to be a folder on every system.
+    for (fs::path step = item.parent_path(); step.has_relative_path(); step = step.parent_path()) {
+        if (!fs::is_directory(step, ec)) return refused();
+    }
     return {};
 }
 
