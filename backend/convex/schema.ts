@@ -65,6 +65,8 @@ export default defineSchema({
     url: v.string(),
     status: v.union(v.literal('queued'), v.literal('sent'), v.literal('failed')),
     attempts: v.number(),
+    // When the next try is due; rows queued before it was kept have none.
+    nextTryAt: v.optional(v.number()),
     providerId: v.optional(v.string()),
     lastError: v.optional(v.string()),
   }).index('by_status', ['status']),

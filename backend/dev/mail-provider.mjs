@@ -13,7 +13,8 @@ const LINK = /https?:\/\/[^\s<>"]+/;
 export async function startMailProvider({ dataDir, apiKey, log }) {
   const outboxPath = join(dataDir, 'outbox.jsonl');
   const received = new EventEmitter();
-  // Answers to give instead of taking the next mails, for trying out failures.
+  // Answers to give instead of taking the next mails, for trying out failures:
+  // a status, or 'stall' for a request read and never answered.
   const failures = [];
   let sent = 0;
 
@@ -34,6 +35,7 @@ export async function startMailProvider({ dataDir, apiKey, log }) {
       });
     }
     const failure = failures.shift();
+    if (failure === 'stall') return;
     if (failure !== undefined)
       return sendJson(res, failure, { name: 'application_error', message: 'refused by the test' });
     if (typeof mail?.from !== 'string' || typeof mail.subject !== 'string' || mail.to === undefined) {
@@ -49,6 +51,7 @@ export async function startMailProvider({ dataDir, apiKey, log }) {
       subject: mail.subject,
       url,
       text: mail.text,
+      html: mail.html,
       receivedAt: new Date().toISOString(),
     };
     appendFileSync(outboxPath, JSON.stringify(line) + '\n');
@@ -65,6 +68,10 @@ export async function startMailProvider({ dataDir, apiKey, log }) {
     /** The next `count` mails are answered with `status` instead of being taken. */
     refuseNext(status, count = 1) {
       for (let i = 0; i < count; i++) failures.push(status);
+    },
+    /** The next mail is read and never answered, as by a provider that hangs. */
+    stallNext() {
+      failures.push('stall');
     },
     close: () =>
       new Promise((done) => {

@@ -5,6 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { resolve } from 'node:path';
 import { createCloudServer } from './cloud.mjs';
+import { startCrons } from './crons.mjs';
 import { Deployment } from './deployment.mjs';
 import { listen } from './http-util.mjs';
 import { createVerifier } from './identity.mjs';
@@ -56,6 +57,7 @@ export async function startHost(options) {
   handleSite = siteHandler({ deployment, packagesDir, log });
 
   await seed(deployment, { packagesDir, siteUrl, log });
+  const crons = await startCrons({ deployment, log });
   const verify = await createVerifier();
   const cloud = createCloudServer({
     deployment,
@@ -75,6 +77,7 @@ export async function startHost(options) {
     mail,
     deployment,
     async close() {
+      crons.stop();
       cloud.closeAll();
       for (const session of deployment.sessions) session.close();
       await Promise.all([

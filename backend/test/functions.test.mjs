@@ -255,13 +255,29 @@ test('a missing setting fails the call that needs it and names the variable', as
       process.env[name] = saved;
     }
   }
+});
+
+test('a secret is measured and used without the whitespace around it', async () => {
   const secret = process.env.LAUNCHER_CHANNEL_SECRET;
-  process.env.LAUNCHER_CHANNEL_SECRET = 'short';
+  const strong = 'k'.repeat(32);
+  const rows = [
+    { name: 'short', value: 'short', refused: true },
+    { name: 'short but padded to length', value: `   ${'k'.repeat(31)}\n\t  `, refused: true },
+    { name: 'long enough with a trailing newline', value: `${strong}\n`, refused: false },
+  ];
   try {
-    await assert.rejects(
-      call('devTesters:issueLauncherChannelToken', {}, tester),
-      /LAUNCHER_CHANNEL_SECRET is shorter than 32/,
-    );
+    for (const row of rows) {
+      process.env.LAUNCHER_CHANNEL_SECRET = row.value;
+      const issue = call('devTesters:issueLauncherChannelToken', {}, tester);
+      if (row.refused) {
+        await assert.rejects(issue, /LAUNCHER_CHANNEL_SECRET is shorter than 32/, row.name);
+        continue;
+      }
+      const { token } = await issue;
+      // Signed with the secret itself, so a deployment whose setting lost the newline still accepts it.
+      process.env.LAUNCHER_CHANNEL_SECRET = strong;
+      assert.equal(await verifyChannelToken(token, Date.now()), 'dev', row.name);
+    }
   } finally {
     process.env.LAUNCHER_CHANNEL_SECRET = secret;
   }

@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { MAILS_PER_ADDRESS_PER_HOUR, PROVIDER_TIMEOUT_MS, STUCK_AFTER_MS } from '../convex/emails.ts';
 import { authClientFor, startTestHost } from './support.mjs';
 
 let env;
@@ -56,6 +57,87 @@ test('a mail the provider refuses for now is retried; a sign-up never waits on o
   assert.equal(failed.status, 'failed');
   assert.equal(failed.attempts, 1, 'a permanent refusal is not retried');
   assert.match(failed.lastError, /provider answered 422/);
+});
+
+test('a provider that never answers is given up on after the time limit and the mail is tried again', async () => {
+  env.host.mail.stallNext();
+  await env.host.deployment.internal('mutation', 'emails:send', {
+    to: 'stalled@example.com',
+    subject: 'Confirm your Zandori account',
+    text: 'Open http://x.example/confirm',
+    url: 'http://x.example/confirm',
+  });
+  await env.nextMail('stalled@example.com');
+  await mailSettled();
+  const row = (await outboxRows()).find((r) => r.to === 'stalled@example.com');
+  assert.equal(row.status, 'sent');
+  assert.equal(row.attempts, 2);
+  assert.equal(row.lastError, `provider did not answer within ${PROVIDER_TIMEOUT_MS} ms`);
+});
+
+test('the sweep tries again a queued mail whose delivery died, and leaves one still on its way', async () => {
+  const { deployment } = env.host;
+  const mail = { subject: 'Reset your Zandori password', text: 'Open http://x.example/r', url: 'http://x.example/r' };
+  // Rows as a delivery that died leaves them: queued, nothing scheduled.
+  const insert = (to, nextTryAt) =>
+    deployment.runtime.t.run((ctx) =>
+      ctx.db.insert('emailOutbox', { ...mail, to, status: 'queued', attempts: 0, nextTryAt }),
+    );
+  const lost = await insert('lost@example.com', Date.now() - STUCK_AFTER_MS - 1000);
+  const onItsWay = await insert('on-its-way@example.com', Date.now());
+
+  await deployment.internal('mutation', 'emails:sweep', {});
+  // The lost try's own outcome, should it still arrive, no longer counts.
+  await deployment.internal('mutation', 'emails:recordAttempt', {
+    id: lost,
+    attempt: 0,
+    outcome: { kind: 'failed', detail: 'late' },
+  });
+  const waiting = (await outboxRows()).find((r) => r._id === onItsWay);
+  assert.equal(waiting.status, 'queued');
+  assert.equal(waiting.attempts, 0);
+  await deployment.runtime.t.run((ctx) => ctx.db.delete(onItsWay));
+
+  await env.nextMail('lost@example.com');
+  await mailSettled();
+  const retried = (await outboxRows()).find((r) => r._id === lost);
+  assert.equal(retried.status, 'sent');
+  assert.equal(retried.attempts, 2);
+  assert.equal(retried.lastError, 'the delivery ended without recording an outcome');
+});
+
+test('a link is put into the mail literally, whatever dollar signs it carries', async () => {
+  const url = "http://x.example/a?b=$&c=$'d$`e$$";
+  await env.host.deployment.internal('mutation', 'emails:send', {
+    to: 'dollars@example.com',
+    subject: 's',
+    text: `Open ${url} now`,
+    url,
+  });
+  const mail = await env.nextMail('dollars@example.com');
+  const shown = url.replace(/&/g, () => '&amp;');
+  assert.ok(mail.html.includes(`<p>Open <a href="${shown}">${shown}</a> now</p>`), mail.html);
+});
+
+test('account mail to one address is limited per hour; the form answers the same as for anyone', async () => {
+  const email = 'flooded@example.com';
+  const auth = await authClientFor(env.host);
+  const redirectTo = `${env.host.siteUrl}/reset-password`;
+  assert.equal(
+    (await auth.signUp.email({ email, password: 'long enough', name: 'F', callbackURL: '/account' })).error,
+    null,
+  );
+  const answers = [];
+  // The confirmation mail was the first of the address's share.
+  for (let i = 0; i < MAILS_PER_ADDRESS_PER_HOUR; i++) {
+    const { data, error } = await auth.requestPasswordReset({ email, redirectTo });
+    answers.push({ data, error });
+  }
+  const unknown = await auth.requestPasswordReset({ email: 'nobody-flooded@example.com', redirectTo });
+  for (const answer of answers) assert.deepEqual(answer, { data: unknown.data, error: unknown.error });
+  await mailSettled();
+  const mailed = (await outboxRows()).filter((row) => row.to === email);
+  assert.equal(mailed.length, MAILS_PER_ADDRESS_PER_HOUR);
 });
 
 test('a forgotten password is reset through the mailed link; the old password and sessions stop working', async () => {

@@ -12,7 +12,7 @@ namespace zandori::app {
 // Only http, https, mailto and tel addresses are opened.
 Result<void> check_url_to_open(std::string_view url);
 
-// Only an item inside `app_data` (after following links) is revealed.
+// Only an existing item strictly inside `app_data` (after following links) is revealed.
 Result<void> check_item_to_reveal(const std::filesystem::path& app_data, const std::filesystem::path& item);
 
 }  // namespace zandori::app

@@ -45,10 +45,12 @@ TEST(OpenerRules, OnlyItemsInsideTheAppDataFolderAreRevealed) {
     const fs::path app = root / "com.zandori.launcher";
     fs::create_directories(app / "tools" / "keyjam");
     std::ofstream(app / "tools" / "keyjam" / "keyjam.exe") << "x";
+    std::ofstream(app / "installed-tools.json") << "{}";
     fs::create_directories(root / "elsewhere");
     std::ofstream(root / "elsewhere" / "secret.txt") << "x";
 #ifndef _WIN32
     fs::create_symlink(root / "elsewhere", app / "tools" / "linked");
+    fs::create_symlink(app / "tools" / "keyjam", app / "tools" / "alias");
 #endif
 
     struct Row {
@@ -59,14 +61,22 @@ TEST(OpenerRules, OnlyItemsInsideTheAppDataFolderAreRevealed) {
     const Row rows[] = {
         {"an installed program", app / "tools" / "keyjam" / "keyjam.exe", true},
         {"a folder inside", app / "tools", true},
-        {"an item not made yet", app / "tools" / "crowd-quiz" / "crowd-quiz.exe", true},
+        {"the registry file", app / "installed-tools.json", true},
+        {"a way through .. that stays inside", app / "tools" / "keyjam" / ".." / "keyjam" / "keyjam.exe", true},
+        {"an item not made yet", app / "tools" / "crowd-quiz" / "crowd-quiz.exe", false},
+        // The file manager would be handed the file itself and open it.
+        {"a path below a file", app / "installed-tools.json" / "x", false},
+        {"a file with a trailing separator", app / "installed-tools.json" / "", false},
+        {"a way back out of a file through ..", app / "tools" / "keyjam" / "keyjam.exe" / ".." / "keyjam.exe", false},
         {"the folder itself, whose folder is outside", app, false},
+        {"the folder itself through ..", app / "tools" / "..", false},
         {"a file elsewhere", root / "elsewhere" / "secret.txt", false},
         {"a way out through ..", app / "tools" / ".." / ".." / "elsewhere" / "secret.txt", false},
         {"a folder whose name only starts alike", root / "com.zandori.launcher-other" / "x", false},
         {"a relative path", fs::path("tools") / "keyjam", false},
 #ifndef _WIN32
         {"a link inside that points outside", app / "tools" / "linked" / "secret.txt", false},
+        {"a link inside that points inside", app / "tools" / "alias" / "keyjam.exe", true},
 #endif
     };
     for (const auto& row : rows) {

@@ -10,6 +10,7 @@
   
   import type { ApiFromModules, FilterApi, FunctionReference } from "convex/server";
   import type * as auth from "../auth.js";
+import type * as crons from "../crons.js";
 import type * as devTesters from "../devTesters.js";
 import type * as emails from "../emails.js";
 import type * as http from "../http.js";
@@ -34,6 +35,7 @@ import type * as updates from "../updates.js";
    */
   declare const fullApi: ApiFromModules<{
     "auth": typeof auth,
+"crons": typeof crons,
 "devTesters": typeof devTesters,
 "emails": typeof emails,
 "http": typeof http,

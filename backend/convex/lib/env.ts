@@ -22,9 +22,13 @@ export type RequiredVariable = keyof typeof HINTS;
 const MIN_SECRET_LENGTH = 32;
 const SECRETS: ReadonlySet<RequiredVariable> = new Set(['BETTER_AUTH_SECRET', 'LAUNCHER_CHANNEL_SECRET']);
 
+/**
+ * The setting without surrounding whitespace, which a value piped into `npx
+ * convex env set` easily carries and which counts towards no secret's strength.
+ */
 export function requireEnv(name: RequiredVariable): string {
-  const value = process.env[name];
-  if (value === undefined || value.trim() === '') {
+  const value = process.env[name]?.trim();
+  if (value === undefined || value === '') {
     throw new MissingEnvironmentVariable(name, `is not set: ${HINTS[name]}`);
   }
   if (SECRETS.has(name) && value.length < MIN_SECRET_LENGTH) {
