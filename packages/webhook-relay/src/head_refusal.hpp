@@ -10,6 +10,10 @@
 
 namespace webhook_relay {
 
+// For a body past BODY_LIMIT, at its head or, for a chunked one, once it
+// has passed the limit.
+Answer body_too_large();
+
 // The answer for a request refused at its head, or nothing when its body
 // may be read and the request routed.
 std::optional<Answer> refusal_at_head(const RequestHead& head, std::uint16_t relay_port);

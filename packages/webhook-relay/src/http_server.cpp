@@ -215,7 +215,7 @@ private:
             const ParseStep step = connection.chunked.feed(connection.input, connection.body);
             if (step.status == ParseStatus::error) return refuse(connection);
             connection.input.erase(0, step.consumed);
-            if (connection.body.size() > BODY_LIMIT) return refuse_unread(connection, too_large());
+            if (connection.body.size() > BODY_LIMIT) return refuse_unread(connection, body_too_large());
             if (step.status == ParseStatus::done) return hand_over(connection);
             return receive(connection, reads);
         }
@@ -331,8 +331,6 @@ private:
             connection.body_framing == BodyFraming::length ? connection.body_left : connection.body.size();
         activity_->record({parts.game, parts.event_name, size, outcome, status, 0, std::chrono::microseconds{0}});
     }
-
-    static Answer too_large() { return text_answer(413, "body too large"); }
 
     // Refused with its body unread, or read only in part: whatever of it
     // follows is not taken for a request, and the connection ends.
