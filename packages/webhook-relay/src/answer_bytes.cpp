@@ -17,6 +17,8 @@ std::string_view reason_phrase(unsigned status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 413:
+            return "Content Too Large";
         case 500:
             return "Internal Server Error";
         case 502:

@@ -3,7 +3,6 @@
 // request, one relay worker see it.
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "answer_bytes.hpp"
@@ -28,8 +27,6 @@ struct Connection {
     // The request being read.
     std::string method;
     std::string target;
-    std::optional<std::string> host;
-    bool from_web_page = false;
     std::string body;
     BodyFraming body_framing = BodyFraming::none;
     std::uint64_t body_left = 0;
@@ -42,6 +39,8 @@ struct Connection {
     std::string output;
     std::size_t output_sent = 0;
     Phase after_output = Phase::closing;
+    // Read and thrown away while lingering before the close.
+    std::size_t drained = 0;
 
     // Hand-overs to a worker, counted by the server thread, and hand-backs,
     // counted by the worker as the very last thing it does with the

@@ -10,6 +10,9 @@ namespace webhook_relay {
 inline constexpr std::size_t WORKER_COUNT = 24;
 inline constexpr std::size_t REQUEST_QUEUE_CAPACITY = 2048;
 inline constexpr std::uint64_t SHED_LOG_EVERY = 100;
+// Far above any real webhook or registration; a larger body is refused
+// unread (413), so no sender can make the relay hold more than this.
+inline constexpr std::uint64_t BODY_LIMIT = 16 * 1024 * 1024;
 
 inline constexpr std::chrono::seconds SWEEP_INTERVAL{10};
 inline constexpr std::chrono::seconds ENTRY_LIFETIME{30};

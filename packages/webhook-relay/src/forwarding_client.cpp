@@ -34,9 +34,9 @@ std::string request_bytes(std::uint16_t port, std::string_view target, std::stri
 
 struct Outcome {
     std::optional<AnswerHead> answer;
-    // The connection turned out closed before the game could have taken
-    // the request in: sending it again cannot deliver it twice.
-    bool closed_before_delivery = false;
+    // The request could not be written in full, so the game cannot have
+    // taken it: sending it again cannot deliver it twice.
+    bool not_written = false;
 };
 
 Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadline) {
@@ -44,7 +44,7 @@ Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadlin
         case SendResult::sent:
             break;
         case SendResult::failed:
-            return {.answer = std::nullopt, .closed_before_delivery = true};
+            return {.answer = std::nullopt, .not_written = true};
         case SendResult::timed_out:
             return {};
     }
@@ -66,14 +66,11 @@ Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadlin
             return {AnswerHead{head.status, head.reusable && received.size() == end.consumed}};
         }
         if (received.size() > HEAD_LIMIT) return {};
+        // Once the whole request is written, the game may have read it and
+        // acted on it, whether it then answers late, closes or resets: it is
+        // never sent again.
         const long got = receive_until(socket, chunk, sizeof chunk, deadline);
-        // A game that is merely slow still holds the request, and may act
-        // on it: only a close or a reset with no answer at all tells that
-        // it dropped the connection instead.
-        if (got == RECEIVE_TIMED_OUT) return {};
-        if (got == 0 || got == RECEIVE_FAILED) {
-            return {.answer = std::nullopt, .closed_before_delivery = received.empty()};
-        }
+        if (got <= 0) return {};
         received.append(chunk, static_cast<std::size_t>(got));
     }
 }
@@ -94,11 +91,11 @@ std::optional<unsigned> ForwardingClient::post(std::uint16_t port, std::string_v
     Outcome outcome;
     if (reused) {
         outcome = exchange(socket, request, deadline);
-        // A kept connection the game dropped while it sat idle fails before
-        // any answer; the delivery gets one fresh connection, as it would
-        // have had without the pool. A time-out never gets one: the game
-        // has the webhook and must not see it twice.
-        if (outcome.closed_before_delivery) {
+        // A kept connection the game closed just before the request went
+        // out fails the write; the delivery gets one fresh connection, as it
+        // would have had without the pool. Any later failure never gets
+        // one: the game may have the webhook and must not see it twice.
+        if (outcome.not_written) {
             close_socket(socket);
             socket = NO_SOCKET;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "answer_bytes.hpp"
 #include "connection.hpp"
 #include "constants.hpp"
+#include "head_refusal.hpp"
 #include "shed_counter.hpp"
 #include "socket_events.hpp"
 #include "socket_io.hpp"
@@ -37,6 +39,11 @@ constexpr int ACCEPTS_PER_TURN = 64;
 // A body's declared length is not trusted for an allocation: a sender may
 // claim petabytes and send three bytes.
 constexpr std::uint64_t BODY_RESERVE_LIMIT = 64 * 1024;
+// Closing with unread input makes the system send a reset, which can destroy
+// the answer just written, so a closing connection drains what its sender
+// still has in flight; but only this much, or a refused sender could keep
+// the server thread reading a body it will never use.
+constexpr std::size_t LINGER_DRAIN_LIMIT = 1024 * 1024;
 
 constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -53,9 +60,10 @@ std::chrono::milliseconds tick_for(const HttpTimeouts& timeouts) {
 
 class Server {
 public:
-    Server(NativeSocket listener, std::shared_ptr<IntakeQueue> queue, std::shared_ptr<ActivityLog> activity,
-           LogLine log, HttpTimeouts timeouts, std::shared_ptr<StopSignal> stop)
+    Server(NativeSocket listener, std::uint16_t port, std::shared_ptr<IntakeQueue> queue,
+           std::shared_ptr<ActivityLog> activity, LogLine log, HttpTimeouts timeouts, std::shared_ptr<StopSignal> stop)
         : listener_(listener),
+          port_(port),
           queue_(std::move(queue)),
           activity_(std::move(activity)),
           log_(std::move(log)),
@@ -174,21 +182,18 @@ private:
 
         connection.method.assign(head.method);
         connection.target.assign(head.target);
-        if (head.host) {
-            connection.host.emplace(*head.host);
-        } else {
-            connection.host.reset();
-        }
-        connection.from_web_page = head.from_web_page;
         connection.framing = Framing{head.version, head.keep_alive, head.method == "HEAD"};
         connection.body_framing = head.framing;
         connection.body_left = head.content_length;
         connection.body.clear();
         connection.chunked = ChunkedBody{};
         const bool expects_continue = head.expects_continue;
+        // Decided while the head's views still point into the input.
+        std::optional<Answer> refusal = refusal_at_head(head, port_);
         connection.input.erase(0, end.consumed);
         connection.scanned = 0;
 
+        if (refusal) return refuse_unread(connection, std::move(*refusal));
         // The place is taken before a byte of the body is read, so a shed
         // request's body is never read at all.
         if (!queue_->try_reserve()) return shed(connection);
@@ -210,6 +215,7 @@ private:
             const ParseStep step = connection.chunked.feed(connection.input, connection.body);
             if (step.status == ParseStatus::error) return refuse(connection);
             connection.input.erase(0, step.consumed);
+            if (connection.body.size() > BODY_LIMIT) return refuse_unread(connection, body_too_large());
             if (step.status == ParseStatus::done) return hand_over(connection);
             return receive(connection, reads);
         }
@@ -240,11 +246,7 @@ private:
 
     Next hand_over(Connection& connection) {
         IncomingRequest request{
-            std::move(connection.method),
-            std::move(connection.target),
-            std::move(connection.host),
-            connection.from_web_page,
-            std::move(connection.body),
+            std::move(connection.method), std::move(connection.target), std::move(connection.body),
             Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); })};
         connection.holds_place = false;
         connection.phase = Phase::with_worker;
@@ -312,7 +314,7 @@ private:
 
     Next shed(Connection& connection) {
         if (auto line = shed_.record()) log_(*line);
-        record_shed(connection);
+        record_unread(connection, DeliveryOutcome::shed, 503);
         // The unread body would be taken for the next request: a shed
         // request with a body ends its connection.
         connection.framing.keep_alive = connection.framing.keep_alive && connection.body_framing == BodyFraming::none;
@@ -320,13 +322,26 @@ private:
                      connection.framing.keep_alive ? Phase::head : Phase::linger);
     }
 
-    // The body was never read: its declared length stands for its size.
-    void record_shed(const Connection& connection) {
+    // The body was not read, or not all of it: its declared length, or what
+    // arrived of a chunked one, stands for its size.
+    void record_unread(const Connection& connection, DeliveryOutcome outcome, unsigned status) {
         if (!std::string_view(connection.target).starts_with(WEBHOOK_PREFIX)) return;
         const WebhookUrl parts = split_webhook_url(connection.target);
-        const std::uint64_t declared = connection.body_framing == BodyFraming::length ? connection.body_left : 0;
-        activity_->record(
-            {parts.game, parts.event_name, declared, DeliveryOutcome::shed, 503, 0, std::chrono::microseconds{0}});
+        const std::uint64_t size =
+            connection.body_framing == BodyFraming::length ? connection.body_left : connection.body.size();
+        activity_->record({parts.game, parts.event_name, size, outcome, status, 0, std::chrono::microseconds{0}});
+    }
+
+    // Refused with its body unread, or read only in part: whatever of it
+    // follows is not taken for a request, and the connection ends.
+    Next refuse_unread(Connection& connection, Answer answer) {
+        give_back_place(connection);
+        record_unread(connection, DeliveryOutcome::refused, answer.status);
+        connection.framing.keep_alive = false;
+        connection.input.clear();
+        connection.body.clear();
+        connection.body.shrink_to_fit();
+        return write(connection, answer_bytes(answer, connection.framing), Phase::linger);
     }
 
     Next refuse(Connection& connection) {
@@ -337,16 +352,19 @@ private:
         return write(connection, answer_bytes(text_answer(400, "bad request"), connection.framing), Phase::linger);
     }
 
-    // Closing with unread input makes the system send a reset, which can
-    // destroy the answer just written; so the connection is half-closed
-    // and drained first, for a short while.
+    // The connection is half-closed and drained before it is closed, for a
+    // short while and a bounded amount.
     Next drain(Connection& connection, int& reads) {
         for (;;) {
             if (reads == READS_PER_TURN) return wait_for(connection, Interest::read);
             ++reads;
             const long got = receive_now(connection.socket, buffer_.data(), buffer_.size());
-            if (got > 0) continue;
-            if (got == NOTHING_YET) return wait_for(connection, Interest::read);
+            if (got > 0) {
+                connection.drained += static_cast<std::size_t>(got);
+                if (connection.drained <= LINGER_DRAIN_LIMIT) continue;
+            } else if (got == NOTHING_YET) {
+                return wait_for(connection, Interest::read);
+            }
             close_connection(connection);
             return Next::done;
         }
@@ -419,6 +437,8 @@ private:
     }
 
     const NativeSocket listener_;
+    // The port actually bound, which a request's Host must name.
+    const std::uint16_t port_;
     const std::shared_ptr<IntakeQueue> queue_;
     const std::shared_ptr<ActivityLog> activity_;
     const LogLine log_;
@@ -455,9 +475,8 @@ void run_server(RelayContext context, const RelayConfig& config, std::shared_ptr
     const std::uint16_t bound = bound_port(listener);
     config.log("[webhook-router] listening on http://127.0.0.1:" + std::to_string(bound));
 
-    context.port = bound;
     auto queue = std::make_shared<IntakeQueue>(REQUEST_QUEUE_CAPACITY);
-    Server server(listener, queue, context.activity, config.log, config.timeouts, std::move(stop));
+    Server server(listener, bound, queue, context.activity, config.log, config.timeouts, std::move(stop));
     if (!server.ready()) {
         close_socket(listener);
         return;

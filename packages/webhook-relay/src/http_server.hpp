@@ -14,7 +14,7 @@ namespace webhook_relay {
 // the port cannot be bound or the workers cannot be started. Once a stop is
 // requested it closes the listening socket and serves only the connections
 // it already has. It takes the port, log, time limits and on_listening from
-// `config`; `context.port` becomes the port actually bound.
+// `config`.
 void run_server(RelayContext context, const RelayConfig& config, std::shared_ptr<StopSignal> stop);
 
 }  // namespace webhook_relay

@@ -51,7 +51,7 @@ RelayHandle start_relay(const RelayOptions& options) {
 RelayHandle launch_relay(RelayConfig config) {
     auto registry = std::make_shared<GameRegistry>(config.clock);
     auto activity = std::make_shared<ActivityLog>(config.clock, std::move(config.on_activity));
-    start_expiry_sweeper(registry, activity);
+    start_expiry_sweeper(registry, activity, config.sweep_interval);
 
     Deliver deliver = std::move(config.deliver);
     if (!deliver) {
@@ -60,7 +60,7 @@ RelayHandle launch_relay(RelayConfig config) {
             return client->post(port, target, body);
         };
     }
-    RelayContext context{registry, std::move(deliver), activity, config.port};
+    RelayContext context{registry, std::move(deliver), activity};
     auto stop = std::make_shared<StopSignal>();
     std::thread([context = std::move(context), config = std::move(config), stop]() mutable {
         run_server(std::move(context), config, std::move(stop));

@@ -2,10 +2,12 @@
 // Everything a relay is started with: what the launcher may set, and the
 // seams that only tests, benchmarks and the fuzz target open (the launcher
 // gets their defaults).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
 #include "clock.hpp"
+#include "constants.hpp"
 #include "http_timeouts.hpp"
 #include "log_line.hpp"
 #include "relay_context.hpp"
@@ -21,6 +23,8 @@ struct RelayConfig : RelayOptions {
     // Empty: deliver through a real forwarding client.
     Deliver deliver;
     HttpTimeouts timeouts;
+    // Tests sweep often, with a clock they move by hand.
+    std::chrono::milliseconds sweep_interval = SWEEP_INTERVAL;
 };
 
 }  // namespace webhook_relay

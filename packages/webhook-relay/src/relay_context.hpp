@@ -21,8 +21,6 @@ struct RelayContext {
     std::shared_ptr<GameRegistry> registry;
     Deliver deliver;
     std::shared_ptr<ActivityLog> activity;
-    // The port actually bound, for checking the Host header.
-    std::uint16_t port;
 };
 
 }  // namespace webhook_relay

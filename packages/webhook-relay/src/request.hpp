@@ -36,8 +36,6 @@ struct IncomingRequest {
     std::string method;
     // The request target exactly as it appeared in the request line.
     std::string url;
-    std::optional<std::string> host;
-    bool from_web_page;
     // Raw bytes; whether they are text is decided when the request is handled.
     std::string body;
     Responder responder;

@@ -2,14 +2,13 @@
 
 #include <thread>
 
-#include "constants.hpp"
-
 namespace webhook_relay {
 
-void start_expiry_sweeper(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity) {
-    std::thread([registry = std::move(registry), activity = std::move(activity)] {
+void start_expiry_sweeper(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity,
+                          std::chrono::milliseconds interval) {
+    std::thread([registry = std::move(registry), activity = std::move(activity), interval] {
         for (;;) {
-            std::this_thread::sleep_for(SWEEP_INTERVAL);
+            std::this_thread::sleep_for(interval);
             registry->sweep();
             activity->sweep();
         }

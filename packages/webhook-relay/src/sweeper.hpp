@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 
 #include "activity_log.hpp"
@@ -8,6 +9,7 @@ namespace webhook_relay {
 
 // Detached for the life of the process; it runs even when the port could
 // not be bound, over a registry that nothing can fill.
-void start_expiry_sweeper(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity);
+void start_expiry_sweeper(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity,
+                          std::chrono::milliseconds interval);
 
 }  // namespace webhook_relay

@@ -99,6 +99,13 @@ TEST(ForwardingClient, KeepsAConnectionOnlyWhenTheAnswerLeavesItClean) {
         ForwardingClient client;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(client.post(game.port(), "/webhook/gift", R"({"n":)" + std::to_string(i) + "}"), row.status);
+            // A close the game makes after its answer must have arrived
+            // before the next post, or that post would go out on a
+            // connection only just dropped, which nothing can tell apart
+            // from a game that read it and hung up.
+            for (int wait = 0; wait < 500 && row.game.close_after_answer && game.connections_open() > 0; ++wait) {
+                std::this_thread::sleep_for(10ms);
+            }
         }
         EXPECT_EQ(game.connections_accepted(), row.connections);
         const auto received = game.received();
@@ -122,6 +129,31 @@ TEST(ForwardingClient, DeliversEachWebhookOnceToAGameThatTurnsSlowOnAKeptConnect
     std::vector<std::string> seen;
     for (const auto& request : game.received()) seen.push_back(request.body);
     EXPECT_EQ(seen, bodies);
+}
+
+TEST(ForwardingClient, NeverSendsAgainARequestTheGameReadAndLeftUnanswered) {
+    struct Row {
+        const char* name;
+        GameBehaviour game;
+    };
+    const Row rows[] = {
+        {"closed", {.status = 200, .answers_per_connection = 0}},
+        {"closed on a kept connection", {.status = 200, .answers_per_connection = 1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackGame game(row.game);
+        ForwardingClient client;
+        const std::size_t answered = *row.game.answers_per_connection;
+        for (std::size_t i = 0; i < answered; ++i) {
+            ASSERT_EQ(client.post(game.port(), "/webhook/gift", "{}"), 200u);
+        }
+        EXPECT_EQ(client.post(game.port(), "/webhook/gift", R"({"n":"once"})"), std::nullopt);
+
+        for (int i = 0; i < 500 && game.connections_open() > 0; ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(game.connections_accepted(), 1u);
+        EXPECT_EQ(game.received().size(), answered + 1);
+    }
 }
 
 TEST(ForwardingClient, RefusesTargetsThatWouldBreakItsRequestLine) {

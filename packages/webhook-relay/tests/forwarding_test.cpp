@@ -126,6 +126,53 @@ TEST(Forwarding, FailedDeliveryAnswers502AndDropsTheGame) {
     }
 }
 
+// The relay keeps its connection to a game after a delivery. One the game
+// closed while idle is noticed before the next webhook is written to it;
+// one the game closed after reading a webhook must not carry that webhook
+// to it a second time on a fresh connection.
+TEST(Forwarding, AWebhookReachesItsGameAtMostOnce) {
+    struct Row {
+        const char* name;
+        GameBehaviour game;
+        int status;
+        const char* body;
+        std::size_t connections;
+    };
+    const Row rows[] = {
+        {"kept connection closed while idle", {.status = 200, .close_after_answer = true}, 200, "ok", 2},
+        {"webhook read, then the connection closed unanswered",
+         {.status = 200, .answers_per_connection = 1},
+         502,
+         "game not reachable",
+         1},
+    };
+    const auto relay = start_test_relay();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackGame game(row.game);
+        ASSERT_EQ(register_over_http(relay.port, "keyjam", game.port()), 200);
+        const auto first = round_trip(relay.port, request("POST", "/webhook/keyjam/gift", R"({"n":1})"));
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->status, 200);
+        for (int i = 0; i < 500 && row.game.close_after_answer && game.connections_open() > 0; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+
+        const auto second = round_trip(relay.port, request("POST", "/webhook/keyjam/gift", R"({"n":2})"));
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->status, row.status);
+        EXPECT_EQ(second->body, row.body);
+        EXPECT_EQ(relay.handle.registered_slugs().empty(), row.status == 502);
+
+        // All the game will see is in once the relay holds no connection to it.
+        for (int i = 0; i < 500 && game.connections_open() > 0; ++i) std::this_thread::sleep_for(10ms);
+        std::vector<std::string> seen;
+        for (const auto& received : game.received()) seen.push_back(received.body);
+        EXPECT_THAT(seen, ElementsAre(R"({"n":1})", R"({"n":2})"));
+        EXPECT_EQ(game.connections_accepted(), row.connections);
+    }
+}
+
 TEST(Forwarding, ManyConcurrentWebhooksAllReachTheGame) {
     LoopbackGame game({.status = 200});
     const auto relay = start_test_relay();

@@ -24,16 +24,14 @@ protected:
         context_.registry = std::make_shared<GameRegistry>(system_monotonic_clock());
         context_.registry->register_game("keyjam", 9000);
         context_.activity = std::make_shared<ActivityLog>(system_monotonic_clock(), nullptr);
-        context_.port = 9870;
         context_.deliver = [this](std::uint16_t port, std::string_view target, std::string_view body) {
             calls_.push_back({port, std::string(target), std::string(body)});
             return game_status_;
         };
     }
 
-    Answer handle(std::string method, std::string url, std::string body = {}, std::optional<std::string> host = {}) {
-        const IncomingRequest request{std::move(method), std::move(url),          std::move(host), false,
-                                      std::move(body),   Responder([](Answer) {})};
+    Answer handle(std::string method, std::string url, std::string body = {}) {
+        const IncomingRequest request{std::move(method), std::move(url), std::move(body), Responder([](Answer) {})};
         return handle_request(context_, request);
     }
 
@@ -208,18 +206,6 @@ TEST_F(Routes, GameAnswerDecidesOutcomeAndFailureUnregisters) {
     calls_.clear();
     EXPECT_EQ(handle("POST", "/webhook/keyjam/gift").status, 404u);
     EXPECT_TRUE(calls_.empty());
-}
-
-TEST_F(Routes, ForeignHostIsRefusedOnEveryRoute) {
-    for (const char* url : {"/games", "/register", "/unregister", "/webhook/keyjam/gift", "/nothing"}) {
-        SCOPED_TRACE(url);
-        const Answer answer = handle("POST", url, R"({"slug":"keyjam"})", "attacker.example:9870");
-        EXPECT_EQ(answer.status, 403u);
-        EXPECT_EQ(answer.body, "forbidden");
-    }
-    EXPECT_TRUE(calls_.empty());
-    EXPECT_EQ(context_.registry->port_of("keyjam"), 9000);
-    EXPECT_EQ(handle("GET", "/games", "", "localhost:9870").status, 200u);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ void LoopbackGame::serve(int fd) {
         pending.append(chunk, static_cast<std::size_t>(got));
         return true;
     };
+    std::size_t answered_here = 0;
     for (;;) {
         std::size_t head_end;
         while ((head_end = pending.find("\r\n\r\n")) == std::string::npos) {
@@ -109,6 +110,10 @@ void LoopbackGame::serve(int fd) {
             received_.push_back(std::move(request));
             arrived = received_.size();
         }
+        if (behaviour_.answers_per_connection && answered_here == *behaviour_.answers_per_connection) {
+            test_socket::shutdown_both(fd);
+            return;
+        }
         // A game that never answers keeps reading, holding the connection open.
         if (!behaviour_.answers) continue;
         if (arrived > behaviour_.answered_at_once) std::this_thread::sleep_for(behaviour_.delay);
@@ -118,6 +123,7 @@ void LoopbackGame::serve(int fd) {
                                              " Game\r\nContent-Length: " + std::to_string(behaviour_.body.size()) +
                                              "\r\n\r\n" + behaviour_.body;
         if (::send(fd, answer.data(), answer.size(), test_socket::no_sigpipe) < 0) return;
+        ++answered_here;
         if (behaviour_.close_after_answer) {
             test_socket::shutdown_both(fd);
             return;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +21,9 @@ struct GameBehaviour {
     std::string body{};
     std::string raw_answer{};         // sent verbatim instead, when not empty
     bool close_after_answer = false;  // without saying so in the answer
+    // Requests answered on each connection; the next one is read whole and
+    // its connection closed without an answer. Nothing: no such limit.
+    std::optional<std::size_t> answers_per_connection{};
 };
 
 struct ReceivedRequest {

@@ -1,5 +1,6 @@
 #pragma once
 // Time that moves only when the test says so, for what expires or ages.
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -7,15 +8,16 @@
 
 namespace relay_test {
 
+// Read from a relay's own threads while the test moves it.
 struct ManualClock {
-    std::shared_ptr<std::chrono::steady_clock::time_point> now =
-        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
-                                                                std::chrono::seconds(1000));
+    using TimePoint = std::chrono::steady_clock::time_point;
+    std::shared_ptr<std::atomic<TimePoint>> now =
+        std::make_shared<std::atomic<TimePoint>>(TimePoint{} + std::chrono::seconds(1000));
 
     webhook_relay::MonotonicClock reader() const {
-        return [now = now] { return *now; };
+        return [now = now] { return now->load(); };
     }
-    void advance(std::chrono::steady_clock::duration by) { *now += by; }
+    void advance(std::chrono::steady_clock::duration by) { now->store(now->load() + by); }
 };
 
 }  // namespace relay_test

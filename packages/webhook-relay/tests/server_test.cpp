@@ -7,7 +7,9 @@
 #include <cstring>
 #include <thread>
 
+#include "constants.hpp"
 #include "http_probe.hpp"
+#include "loopback_game.hpp"
 #include "relay_under_test.hpp"
 #include "test_socket.hpp"
 
@@ -225,24 +227,112 @@ TEST(Server, SendersThatStallAreCutOffAtTheirTimeouts) {
     EXPECT_EQ(answer->status, 200);
 }
 
-TEST(Server, ForeignHostHeaderIsRefused) {
+TEST(Server, ForeignHostHeaderIsRefusedOnEveryRoute) {
+    LoopbackGame game({.status = 200});
     const auto relay = start_test_relay();
+    ASSERT_EQ(register_over_http(relay.port, "keyjam", game.port()), 200);
     const std::string port = std::to_string(relay.port);
     struct Row {
         std::string host_header;
-        int status;
+        bool refused;
     };
     const Row rows[] = {
-        {"Host: 127.0.0.1:" + port + "\r\n", 200},
-        {"Host: localhost:" + port + "\r\n", 200},
-        {"Host: rebound.example:" + port + "\r\n", 403},
-        {"Host: 127.0.0.1\r\n", 403},
+        {"Host: 127.0.0.1:" + port + "\r\n", false},
+        {"Host: localhost:" + port + "\r\n", false},
+        {"Host: rebound.example:" + port + "\r\n", true},
+        {"Host: 127.0.0.1\r\n", true},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.host_header);
-        const auto answer = round_trip(relay.port, request("POST", "/register", R"(["keyjam",9000])", row.host_header));
+        for (const char* url : {"/games", "/register", "/unregister", "/webhook/keyjam/gift", "/nothing"}) {
+            SCOPED_TRACE(row.host_header + url);
+            const auto answer =
+                round_trip(relay.port, request("POST", url, R"({"slug":"other","port":9000})", row.host_header));
+            ASSERT_TRUE(answer);
+            if (row.refused) {
+                EXPECT_EQ(answer->status, 403);
+                EXPECT_EQ(answer->body, "forbidden");
+            } else {
+                EXPECT_NE(answer->status, 403);
+            }
+        }
+    }
+    // Only the two accepted hosts' webhooks arrived, and only their
+    // registration of "other" came and went.
+    EXPECT_EQ(game.received().size(), 2u);
+    EXPECT_THAT(relay.handle.registered_slugs(), ElementsAre("keyjam"));
+}
+
+// A refused request's body is never waited for: the answer comes while the
+// sender has sent a few bytes of the gigabyte it announced, and the
+// connection ends, so nothing can make the relay hold such a body.
+TEST(Server, RefusalsAnswerAtTheHeadWithoutWaitingForTheBody) {
+    const std::string huge = "Content-Length: 838860800\r\n";
+    const std::string past_ceiling = "Content-Length: " + std::to_string(webhook_relay::BODY_LIMIT + 1) + "\r\n";
+    struct Row {
+        const char* name;
+        std::string head;
+        int status;
+        const char* body;
+    };
+    const Row rows[] = {
+        {"a page's webhook", "POST /webhook/keyjam/gift HTTP/1.1\r\nOrigin: https://evil.example\r\n" + huge, 403,
+         "forbidden"},
+        {"a page's registration asking to continue",
+         "POST /register HTTP/1.1\r\nSec-Fetch-Site: cross-site\r\nExpect: 100-continue\r\n" + huge, 403, "forbidden"},
+        {"a page's chunked webhook",
+         "POST /webhook/keyjam/gift HTTP/1.1\r\nOrigin: null\r\nTransfer-Encoding: chunked\r\n", 403, "forbidden"},
+        {"a foreign host", "POST /register HTTP/1.1\r\nHost: rebound.example\r\n" + huge, 403, "forbidden"},
+        {"a webhook longer than the ceiling", "POST /webhook/keyjam/gift HTTP/1.1\r\n" + past_ceiling, 413,
+         "body too large"},
+        {"a registration longer than the ceiling asking to continue",
+         "POST /register HTTP/1.1\r\nExpect: 100-continue\r\n" + past_ceiling, 413, "body too large"},
+    };
+    const auto relay = start_test_relay();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProbeConnection connection(relay.port);
+        ASSERT_TRUE(connection.send(row.head + "\r\n" + R"({"gift":)"));
+        const auto answer = connection.read_answer();
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(answer->body, row.body);
+        EXPECT_THAT(answer->header_values("Connection"), ElementsAre("close"));
+        EXPECT_TRUE(connection.peer_closed());
+    }
+    EXPECT_THAT(relay.handle.registered_slugs(), IsEmpty());
+}
+
+TEST(Server, BodiesUpToTheCeilingAreReadAndLargerChunkedOnesCutOff) {
+    constexpr std::size_t MIB = 1024 * 1024;
+    const std::string chunk = "100000\r\n" + std::string(MIB, 'a') + "\r\n";
+    const auto chunked = [&chunk](std::size_t mebibytes) {
+        std::string bytes = "POST /register HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (std::size_t i = 0; i < mebibytes; ++i) bytes += chunk;
+        return bytes + "0\r\n\r\n";
+    };
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int status;
+        const char* body;
+    };
+    const Row rows[] = {
+        // Read whole and routed: a registration that is no JSON.
+        {"a length at the ceiling", request("POST", "/register", std::string(webhook_relay::BODY_LIMIT, 'a')), 400,
+         "bad request"},
+        {"chunks up to the ceiling", chunked(webhook_relay::BODY_LIMIT / MIB), 400, "bad request"},
+        {"chunks past the ceiling", chunked(webhook_relay::BODY_LIMIT / MIB + 1), 413, "body too large"},
+    };
+    const auto relay = start_test_relay();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProbeConnection connection(relay.port);
+        // The relay may end the connection before the last bytes of a body it refused.
+        connection.send(row.bytes);
+        const auto answer = connection.read_answer();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(answer->body, row.body);
     }
 }
 

@@ -20,7 +20,7 @@ enum class DeliveryOutcome {
     delivered,    // the game took it (answered below 400)
     no_game,      // 404: nothing registered under the slug
     unreachable,  // 502: the game failed to take it and was dropped
-    refused,      // 400 or 403: not a webhook the relay accepts
+    refused,      // 400, 403 or 413: not a webhook the relay accepts
     shed,         // 503: the relay's queue was full
 };
 
