@@ -4,12 +4,14 @@
 #include <thread>
 
 #include "zip_writer.hpp"
+#include "commands/download_commands.hpp"
 #include "install/download.hpp"
 #include "install/download_control.hpp"
 #include "install/download_limit.hpp"
 #include "install/install.hpp"
 #include "install/sha256.hpp"
 #include "install/staged_switch.hpp"
+#include "no_events.hpp"
 #include "package_server.hpp"
 #include "recorded_events.hpp"
 #include "registry/registry.hpp"
@@ -356,14 +358,31 @@ TEST(RateLimiter, OwesTheTimeThatKeepsTheRateWithinTheLimit) {
     }
 }
 
-TEST(DownloadLimit, IsKeptInTheAppDataFolder) {
+TEST(DownloadCommands, ReachTheRunningDownloadsAndTheLimit) {
     const fs::path root = test_env::make_temp_dir("zandori limit-");
     const fs::path data = test_env::use_roaming_data_dir(root / "data") / "com.zandori.launcher";
-    ASSERT_TRUE(install::set_download_limit(250000).ok());
-    EXPECT_EQ(install::download_limit(), 250000u);
+    commands::CommandTable table;
+    commands::register_download_commands(table);
+    fixtures::NoEvents events;
+    SharedState state;
+    commands::Context context{events, state};
+    auto call = [&](const char* name, const nlohmann::json& args) {
+        const commands::Command* command = table.find(name);
+        EXPECT_NE(command, nullptr) << name;
+        return command ? command->handler(args, context) : Result<commands::Answer>(fail("missing"));
+    };
+    for (const char* name : {"pause_download", "resume_download", "cancel_install"}) {
+        SCOPED_TRACE(name);
+        auto refused = call(name, {{"slug", "keyjam"}});
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), "no download of \"keyjam\" is running");
+    }
+    ASSERT_TRUE(call("download_limit.set", {{"bytesPerSecond", 250000}}).ok());
+    EXPECT_EQ(*call("download_limit.get", nlohmann::json::object()), 250000);
     EXPECT_EQ(test_files::read_file(data / "download-settings.json"), "{\"bytesPerSecond\":250000}\n");
-    ASSERT_TRUE(install::set_download_limit(0).ok());
-    EXPECT_EQ(install::download_limit(), 0u);
+    EXPECT_FALSE(call("download_limit.set", {{"bytesPerSecond", -1}}).ok());
+    ASSERT_TRUE(call("download_limit.set", {{"bytesPerSecond", 0}}).ok());
+    EXPECT_EQ(*call("download_limit.get", nlohmann::json::object()), 0);
     fs::remove_all(data);
     fs::remove_all(root);
 }
