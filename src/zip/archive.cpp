@@ -14,11 +14,18 @@ namespace zandori::zip {
 namespace {
 
 constexpr std::uint16_t zstd_method = 93;
+constexpr const char* not_a_zip = "Not a zip archive";
 constexpr std::uint32_t unix_type_mask = 0170000;
 constexpr std::uint32_t unix_symlink = 0120000;
 constexpr std::uint32_t unix_any_execute = 0111;
 
 std::string error_text(zip_error_t* error) { return zip_error_strerror(error); }
+
+std::string error_text_fini(zip_error_t* error) {
+    std::string text = error_text(error);
+    zip_error_fini(error);
+    return text;
+}
 
 std::string archive_error(::zip* archive) { return error_text(zip_get_error(archive)); }
 
@@ -37,25 +44,42 @@ void Archive::Close::operator()(::zip* archive) const { zip_discard(archive); }
 
 Result<Archive> Archive::open(Bytes bytes) {
     // libzip takes an empty source for an empty archive; a package never is one.
-    if (bytes.empty()) return fail("Not a zip archive");
+    if (bytes.empty()) return fail(not_a_zip);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    if (!source) {
-        std::string text = error_text(&error);
-        zip_error_fini(&error);
-        return fail(text);
-    }
+    if (!source) return fail(error_text_fini(&error));
+    return open_source(source, bytes);
+}
+
+Result<Archive> Archive::open_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) == 0 && !ec) return fail(not_a_zip);
+    zip_error_t error;
+    zip_error_init(&error);
+    // libzip takes the name as UTF-8 on every system.
+    std::u8string name = path.u8string();
+    zip_source_t* source = zip_source_file_create(reinterpret_cast<const char*>(name.c_str()), 0, -1, &error);
+    if (!source) return fail(error_text_fini(&error));
+    return open_source(source, path);
+}
+
+Result<Archive> Archive::reopen() const {
+    if (const auto* bytes = std::get_if<Bytes>(&origin_)) return open(*bytes);
+    return open_file(std::get<std::filesystem::path>(origin_));
+}
+
+Result<Archive> Archive::open_source(zip_source_t* source, Origin origin) {
+    zip_error_t error;
+    zip_error_init(&error);
     // Names, sizes and CRCs are taken from the central directory and every
     // entry's bytes are checked against them, so the local headers need not
     // agree: streaming writers leave their sizes to data descriptors, which
     // libzip's consistency check wrongly refuses.
     ::zip* raw = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!raw) {
-        std::string text = error_text(&error);
-        zip_error_fini(&error);
         zip_source_free(source);
-        return fail(text);
+        return fail(error_text_fini(&error));
     }
     zip_error_fini(&error);
     std::unique_ptr<::zip, Close> handle(raw);
@@ -87,7 +111,7 @@ Result<Archive> Archive::open(Bytes bytes) {
             unix_mode,
         });
     }
-    return Archive(bytes, std::move(handle), std::move(entries));
+    return Archive(std::move(origin), std::move(handle), std::move(entries));
 }
 
 Result<void> Archive::read(std::size_t index, const Sink& sink) const {

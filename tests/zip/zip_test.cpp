@@ -14,14 +14,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every archive is read both ways: a small package stays in memory, a large one is read from its file.
+enum class Origin { memory, file };
+constexpr Origin origins[] = {Origin::memory, Origin::file};
+
+const char* origin_name(Origin origin) { return origin == Origin::memory ? "from memory" : "from a file"; }
+
 class ZipTest : public ::testing::Test {
 protected:
     void SetUp() override { root_ = test_env::make_temp_dir("zandori-zip-"); }
     void TearDown() override { fs::remove_all(root_); }
 
-    Result<void> unpack(const std::string& bytes, const fs::path& dir) {
-        auto archive =
-            zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    // `bytes` must outlive the archive.
+    Result<zip::Archive> open(const std::string& bytes, Origin origin) {
+        if (origin == Origin::memory) {
+            return zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        }
+        fs::path file = root_ / "package.zip";
+        fixtures::write_file(file, bytes);
+        return zip::Archive::open_file(file);
+    }
+
+    Result<void> unpack(const std::string& bytes, const fs::path& dir, Origin origin = Origin::memory) {
+        auto archive = open(bytes, origin);
         if (!archive) return fail("open: " + archive.error());
         return zip::extract_all(*archive, dir);
     }
@@ -107,15 +122,17 @@ TEST_F(ZipTest, EveryMethodUnpacksToTheOriginalBytes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::string bytes = row.make();
-        auto archive =
-            zip::Archive::open(zip::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-        ASSERT_TRUE(archive.ok()) << archive.error();
-        ASSERT_EQ(archive->entries().size(), 1u);
-        EXPECT_EQ(archive->entries()[0].method, row.method);
-        fs::path dir = root_ / "out" / row.name;
-        auto done = zip::extract_all(*archive, dir);
-        ASSERT_TRUE(done.ok()) << done.error();
-        EXPECT_TRUE(fixtures::read_file(dir / name) == content);
+        for (Origin origin : origins) {
+            SCOPED_TRACE(origin_name(origin));
+            auto archive = open(bytes, origin);
+            ASSERT_TRUE(archive.ok()) << archive.error();
+            ASSERT_EQ(archive->entries().size(), 1u);
+            EXPECT_EQ(archive->entries()[0].method, row.method);
+            fs::path dir = root_ / "out" / origin_name(origin) / row.name;
+            auto done = zip::extract_all(*archive, dir);
+            ASSERT_TRUE(done.ok()) << done.error();
+            EXPECT_TRUE(fixtures::read_file(dir / name) == content);
+        }
     }
 }
 
@@ -155,11 +172,40 @@ TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        fs::path dir = root_ / "out";
-        fs::remove_all(dir);
-        auto done = unpack(row.bytes, dir);
-        ASSERT_FALSE(done.ok());
-        EXPECT_NE(done.error().find(row.error), std::string::npos) << done.error();
+        for (Origin origin : origins) {
+            SCOPED_TRACE(origin_name(origin));
+            fs::path dir = root_ / "out";
+            fs::remove_all(dir);
+            auto done = unpack(row.bytes, dir, origin);
+            ASSERT_FALSE(done.ok());
+            EXPECT_NE(done.error().find(row.error), std::string::npos) << done.error();
+        }
+    }
+}
+
+TEST_F(ZipTest, AMissingFileFailsWithTheSystemsText) {
+    auto archive = zip::Archive::open_file(root_ / "nothing.zip");
+    ASSERT_FALSE(archive.ok());
+    EXPECT_NE(archive.error().find("No such file or directory"), std::string::npos) << archive.error();
+}
+
+TEST_F(ZipTest, ManyFilesUnpackWithSeveralReaders) {
+    // More files than writers: every reader but the first is a reopened one.
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 24; ++i) {
+        entries.push_back({"dir/file" + std::to_string(i) + ".txt", std::string(1000 + i, char('a' + i)), 8});
+    }
+    std::string bytes = fixtures::make_zip(entries);
+    for (Origin origin : origins) {
+        SCOPED_TRACE(origin_name(origin));
+        auto archive = open(bytes, origin);
+        ASSERT_TRUE(archive.ok()) << archive.error();
+        auto reader = archive->reopen();
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        fs::path dir = root_ / "out" / origin_name(origin);
+        auto done = zip::extract_all(*reader, dir);
+        ASSERT_TRUE(done.ok()) << done.error();
+        for (const ZipEntry& entry : entries) EXPECT_EQ(fixtures::read_file(dir / entry.name), entry.content);
     }
 }
 
