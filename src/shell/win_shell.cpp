@@ -605,11 +605,10 @@ private:
             answer(*call, fail("native access is refused to this page"));
             return S_OK;
         }
-        std::string text = std::move(call->text);
         dispatch(
-            table_, context_, text,
-            [this, call = WebCall{std::move(call->document), call->id, {}}](const Result<commands::Answer>& result) {
-                answer(call, result);
+            table_, context_, call->text,
+            [this, to = WebCall{call->document, call->id, {}}](const Result<commands::Answer>& result) {
+                answer(to, result);
             },
             poster(), workers_);
         return S_OK;
