@@ -6,6 +6,10 @@ namespace zandori::shell {
 
 std::string bridge_script(std::string_view post) {
     std::string script = R"JS((() => {
+  // Names this document in each call. Call numbers start again in every
+  // document, so an answer meant for the document before a reload would
+  // otherwise settle a call of this one.
+  const documentId = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16).padStart(8, '0')).join('');
   const post = POST;
   const listeners = new Map();
   const invoke = (name, args) =>
@@ -51,6 +55,7 @@ std::string cross_world_post() {
     let last = 0;
     window.addEventListener('zandori:answer', (e) => {
       const answer = JSON.parse(e.detail);
+      if (answer.document !== documentId) return;
       const call = waiting.get(answer.id);
       if (!call) return;
       waiting.delete(answer.id);
@@ -60,7 +65,7 @@ std::string cross_world_post() {
     return (text) => new Promise((resolve, reject) => {
       const id = ++last;
       waiting.set(id, { resolve, reject });
-      window.dispatchEvent(new CustomEvent('zandori:call', { detail: JSON.stringify({ id, text }) }));
+      window.dispatchEvent(new CustomEvent('zandori:call', { detail: JSON.stringify({ document: documentId, id, text }) }));
     });
   })())JS";
 }
@@ -73,9 +78,10 @@ std::string private_world_script(std::string_view native_post) {
     let call;
     try { call = JSON.parse(e.detail); } catch { return; }
     if (typeof call?.text !== 'string') return;
+    const to = { document: call.document, id: call.id };
     post(call.text).then(
-      (text) => answer({ id: call.id, text }),
-      (error) => answer({ id: call.id, error: String(error?.message ?? error) }));
+      (text) => answer({ ...to, text }),
+      (error) => answer({ ...to, error: String(error?.message ?? error) }));
   });
 })();
 )JS";

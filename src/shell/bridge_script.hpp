@@ -8,7 +8,9 @@ namespace zandori::shell {
 // window.__zandori.invoke(name, args) -> Promise, window.__zandori.listen(event,
 // handler) -> unlisten, and the click handler that opens external links with
 // the system. `post` is the platform's function expression, evaluated once, that
-// sends a JSON text to the native side and returns a Promise of the reply text.
+// sends a JSON text to the native side and returns a Promise of the reply text;
+// it may use `documentId`, a random name of the document it runs in, to tell
+// its own answers from those meant for an earlier document.
 std::string bridge_script(std::string_view post);
 
 // For a web view that takes native messages only in a private script world

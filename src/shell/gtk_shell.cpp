@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ void post_to_main(std::function<void()> work) {
         },
         task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
+
+constexpr const char* not_responding_question = "The launcher is not responding. Close it anyway?";
 
 struct Press {
     gint button = 0;
@@ -214,6 +217,8 @@ private:
         g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
         g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, GtkShell* self) {
                              self->web_view_ = nullptr;
+                             // Destroyed with the window.
+                             self->question_ = nullptr;
                              gtk_main_quit();
                          }),
                          this);
@@ -297,11 +302,76 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, GtkShell* self) {
         // While the interface guards closing, a close request is its to decide;
         // it answers with window.destroy when the window may go.
-        if (self->close_guard_.guards() && self->web_view_ && self->page_is_ours()) {
-            self->emit("close-requested", nlohmann::ordered_json::object());
-            return TRUE;
+        if (self->close_guard_.request_close(self->web_view_ && self->page_is_ours()) == CloseRequest::close) {
+            return FALSE;
         }
-        return FALSE;
+        self->ask_page_to_close(self->close_guard_.last_request());
+        return TRUE;
+    }
+
+    struct CloseAsked {
+        GtkShell* shell;
+        std::uint64_t request;
+    };
+
+    // The page has taken the request once its handlers have run; a page whose
+    // scripts no longer run leaves the user to decide after close_answer_time.
+    void ask_page_to_close(std::uint64_t request) {
+        auto script = dispatch_event_script("close-requested", "{}");
+        webkit_web_view_evaluate_javascript(web_view_, script.c_str(), -1, nullptr, nullptr, nullptr, on_close_taken,
+                                            new CloseAsked{this, request});
+        g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, static_cast<guint>(close_answer_time.count()), on_close_deadline,
+                                   new CloseAsked{this, request},
+                                   [](gpointer asked) { delete static_cast<CloseAsked*>(asked); });
+    }
+
+    static void on_close_taken(GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<CloseAsked> asked(static_cast<CloseAsked*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (error) g_error_free(error);
+        if (!value) return;
+        g_object_unref(value);
+        GtkShell* self = asked->shell;
+        self->close_guard_.page_took(asked->request);
+        // The page has come back and decides after all.
+        if (self->question_) {
+            logging::info("zandori::shell", "the page answered after all; the question is withdrawn");
+            gtk_widget_destroy(self->question_);
+            self->question_ = nullptr;
+            self->close_guard_.question_closed();
+        }
+    }
+
+    static gboolean on_close_deadline(gpointer data) {
+        const auto* asked = static_cast<CloseAsked*>(data);
+        GtkShell* self = asked->shell;
+        if (self->web_view_ && self->close_guard_.overdue(asked->request)) self->ask_user_to_close();
+        return G_SOURCE_REMOVE;
+    }
+
+    void ask_user_to_close() {
+        logging::warn("zandori::shell", "the page did not take a close request within " +
+                                            std::to_string(close_answer_time.count()) +
+                                            " s; asking whether to close anyway");
+        question_ = gtk_message_dialog_new(
+            GTK_WINDOW(window_), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+            GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", not_responding_question);
+        gtk_window_set_title(GTK_WINDOW(question_), std::string(config::product_name).c_str());
+        g_signal_connect(question_, "response", G_CALLBACK(on_question_answered), this);
+        gtk_widget_show(question_);
+    }
+
+    static void on_question_answered(GtkDialog* question, gint response, GtkShell* self) {
+        self->question_ = nullptr;
+        self->close_guard_.question_closed();
+        gtk_widget_destroy(GTK_WIDGET(question));
+        if (response != GTK_RESPONSE_YES) {
+            logging::info("zandori::shell", "the user keeps waiting for the page");
+            return;
+        }
+        logging::info("zandori::shell", "the user closes the launcher past a page that does not answer");
+        if (self->web_view_) gtk_widget_destroy(self->window_);
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, GtkShell* self) {
@@ -344,6 +414,7 @@ private:
     WebKitWebView* web_view_ = nullptr;
     Press last_press_;
     CloseGuard close_guard_;
+    GtkWidget* question_ = nullptr;  // "close anyway?" while it is shown
     std::string start_url_;
     RunningWorkers workers_;
     int exit_code_ = 0;

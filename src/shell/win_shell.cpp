@@ -24,6 +24,7 @@
 #include "shell/dispatch.hpp"
 #include "shell/follow_navigation.hpp"
 #include "shell/embedded_response.hpp"
+#include "shell/main_thread_queue.hpp"
 #include "shell/page_policy.hpp"
 #include "shell/running_workers.hpp"
 #include "shell/shell.hpp"
@@ -38,7 +39,10 @@ using platform::win32::utf8;
 using platform::win32::wide;
 
 constexpr const wchar_t* window_class = L"ZandoriMainWindow";
-constexpr UINT run_task_message = WM_APP + 1;
+// Both messages carry nothing and can be posted by any program on the
+// desktop: the first only makes the window's thread run what its own queue
+// holds, the second destroys the window only if the close guard agreed.
+constexpr UINT wake_message = WM_APP + 1;
 // Destroys the window once the web view's callback that asked for it has
 // returned: the web view is closed outside its own callbacks.
 constexpr UINT destroy_message = WM_APP + 2;
@@ -305,21 +309,29 @@ public:
         start_url_ = std::string(origin) + "/" + config.start_page;
         if (auto built = build_window(config); !built) return Error{built.error()};
         if (auto started = create_web_view(*loader, options); !started) {
-            DestroyWindow(hwnd_);
+            destroy_at_once();
             return Error{started.error()};
         }
         add_window_operations();
         auto end_run = [this](int exit_code) {
             exit_code_ = exit_code;
             // Ends the event loop; run() then closes in order.
-            destroy_later();
+            close_later();
         };
         if (auto done = setup(state_, table_, *this, end_run); !done) {
-            DestroyWindow(hwnd_);
+            destroy_at_once();
             return Error{done.error()};
         }
         MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        for (;;) {
+            BOOL got = GetMessageW(&message, nullptr, 0, 0);
+            if (got == -1) break;
+            // A quit only the window's end posts; another program can post
+            // one too, and that one is not a way past the close guard.
+            if (got == 0) {
+                if (!hwnd_.load()) break;
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -340,12 +352,12 @@ public:
     }
 
 private:
+    // Work posted once the window is gone is dropped: nothing would run it.
     void post_to_main(std::function<void()> work) {
-        auto task = std::make_unique<std::function<void()>>(std::move(work));
         HWND window = hwnd_.load();
-        if (window && PostMessageW(window, run_task_message, 0, reinterpret_cast<LPARAM>(task.get()))) {
-            task.release();
-        }
+        if (!window) return;
+        main_thread_work_.post(std::move(work));
+        PostMessageW(window, wake_message, 0, 0);
     }
 
     PostToMain poster() {
@@ -450,12 +462,26 @@ private:
     // The web view could not be made: the window goes, and run() fails.
     HRESULT give_up(const std::string& what, HRESULT result) {
         failure_ = what + " (HRESULT " + hex(result) + ")";
-        destroy_later();
+        close_later();
         return S_OK;
     }
 
+    // The launcher ends on its own, or the page agreed: the window goes once
+    // the current callback has returned.
+    void close_later() {
+        close_guard_.allow_close();
+        destroy_later();
+    }
+
+    // Asks for the window's end; it comes only if the close guard agreed.
     void destroy_later() {
         if (HWND window = hwnd_.load()) PostMessageW(window, destroy_message, 0, 0);
+    }
+
+    // Start-up failed before the event loop ran.
+    void destroy_at_once() {
+        close_guard_.allow_close();
+        if (HWND window = hwnd_.load()) DestroyWindow(window);
     }
 
     void set_up_web_view() {
@@ -467,6 +493,16 @@ private:
         settings->put_IsStatusBarEnabled(FALSE);
         settings->put_IsZoomControlEnabled(FALSE);
         settings->put_IsWebMessageEnabled(TRUE);
+        // A reload (F5, Ctrl+R) or a step back would start the page again
+        // under running installs; only a debug build keeps the browser's keys.
+        Com<ICoreWebView2Settings3> keys;
+        if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(keys.put())))) {
+#ifdef NDEBUG
+            keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+#else
+            keys->put_AreBrowserAcceleratorKeysEnabled(TRUE);
+#endif
+        }
 
         web_view_->AddScriptToExecuteOnDocumentCreated(
             wide(in_own_top_document(bridge_script(web_message_post()))).c_str(), nullptr);
@@ -566,18 +602,23 @@ private:
         // Messages of this event come from the top document only (frames have
         // events of their own, never listened to); it must still be ours.
         if (!answers_calls_from(true, from)) {
-            answer(call->id, fail("native access is refused to this page"));
+            answer(*call, fail("native access is refused to this page"));
             return S_OK;
         }
         dispatch(
             table_, context_, call->text,
-            [this, id = call->id](const Result<commands::Answer>& result) { answer(id, result); }, poster(), workers_);
+            [this, to = WebCall{call->document, call->id, {}}](const Result<commands::Answer>& result) {
+                answer(to, result);
+            },
+            poster(), workers_);
         return S_OK;
     }
 
-    void answer(double id, const Result<commands::Answer>& result) {
+    // Goes to whichever document is shown by now; one that is not the
+    // caller's drops it.
+    void answer(const WebCall& call, const Result<commands::Answer>& result) {
         if (!web_view_) return;
-        web_view_->PostWebMessageAsString(wide(web_answer(id, reply_text(result))).c_str());
+        web_view_->PostWebMessageAsString(wide(web_answer(call, reply_text(result))).c_str());
     }
 
     HRESULT on_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
@@ -600,7 +641,7 @@ private:
             // Every web view process is gone with it: nothing is left to load a page again.
             exit_code_ = 1;
             logging::error("zandori::shell", "the web view's browser process ended; closing");
-            destroy_later();
+            close_later();
             return S_OK;
         }
         if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
@@ -636,13 +677,11 @@ private:
 
     LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         switch (message) {
-            case run_task_message: {
-                std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
-                (*task)();
+            case wake_message:
+                main_thread_work_.drain();
                 return 0;
-            }
             case destroy_message:
-                DestroyWindow(window);
+                if (close_guard_.may_destroy()) DestroyWindow(window);
                 return 0;
             case WM_NCCALCSIZE:
                 // No frame: the page fills the window.
@@ -674,13 +713,16 @@ private:
             case WM_CLOSE:
                 // While the interface guards closing, a close request is its to
                 // decide; it answers with window.destroy when the window may go.
-                if (close_guard_.guards() && web_view_ && page_is_ours()) {
+                if (close_guard_.request_close(web_view_ && page_is_ours()) == CloseRequest::ask_page) {
                     emit("close-requested", nlohmann::ordered_json::object());
                     return 0;
                 }
                 destroy_later();
                 return 0;
             case WM_DESTROY:
+                // DestroyWindow sends it only after the guard agreed; the same
+                // message sent by another program ends nothing.
+                if (!close_guard_.may_destroy()) return 0;
                 if (controller_) controller_->Close();
                 web_view_.reset();
                 controller_.reset();
@@ -703,7 +745,7 @@ private:
                    on_window([](HWND window) { ShowWindow(window, SW_MINIMIZE); }));
         table_.add("window.close", RunsOn::main_thread,
                    on_window([](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }));
-        table_.add("window.destroy", RunsOn::main_thread, on_window([this](HWND) { destroy_later(); }));
+        table_.add("window.destroy", RunsOn::main_thread, on_window([this](HWND) { close_later(); }));
         // The page asks while its mouse button is down: the move loop takes
         // over as if the press had been on a title bar. Posted, so the loop
         // does not run inside the web view's message callback.
@@ -728,6 +770,7 @@ private:
     int logical_height_ = 0;
     bool dev_tools_ = false;
     CloseGuard close_guard_;
+    MainThreadQueue main_thread_work_;
     std::string start_url_;
     std::optional<std::string> failure_;
     RunningWorkers workers_;
