@@ -81,7 +81,8 @@ TEST_F(RegistryFile, WriterLayoutIsExact) {
 TEST_F(RegistryFile, NewRecordsAreOnTheDiskBeforeTheyReplaceTheOldOnes) {
     ASSERT_TRUE(save_registry({{"keyjam", {"1.0.0", std::nullopt, std::nullopt}}}).ok());
     const std::string old_records = read(registry_file());
-    const Registry next = {{"keyjam", {"2.0.0", "keyjam.exe", "zip"}}, {"crowd-quiz", {"1.4.0"}}};
+    const Registry next = {{"keyjam", {"2.0.0", "keyjam.exe", "zip"}},
+                           {"crowd-quiz", {"1.4.0", std::nullopt, std::nullopt}}};
     struct Sync {
         fs::path file;
         std::string content;
