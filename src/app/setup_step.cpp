@@ -18,7 +18,8 @@ constexpr std::chrono::milliseconds activity_event_interval{250};
 
 }  // namespace
 
-Result<void> setup_step(SharedState& state, commands::CommandTable& table, EventEmitter& events) {
+Result<void> setup_step(SharedState& state, commands::CommandTable& table, EventEmitter& events,
+                        std::uint16_t relay_port) {
     // Before the page can ask what is installed: a program whose update was
     // cut short is whole again, in the version its record names.
     install::recover_interrupted_installs();
@@ -31,6 +32,7 @@ Result<void> setup_step(SharedState& state, commands::CommandTable& table, Event
         [](std::chrono::steady_clock::duration pause) { std::this_thread::sleep_for(pause); },
         [&events] { events.emit("relay-activity", nlohmann::ordered_json::object()); });
     webhook_relay::RelayOptions options;
+    options.port = relay_port;
     options.on_activity = [activity_event] { activity_event->notify(); };
     // The relay binds its port on its own threads; a port already taken leaves
     // the launcher running without a relay.

@@ -4,6 +4,7 @@
 // downloaded setup program and the registry's replacement file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 
 #include "base/result.hpp"
@@ -35,8 +36,29 @@ public:
     Result<void> close();
 
 private:
-    explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+    OutputFile(std::intptr_t handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
+    Result<void> flush_to_disk();
     std::intptr_t handle_;
+    std::filesystem::path path_;
+};
+
+// Hears of every sync that succeeds on the thread that made the watch, for as
+// long as the watch lives, with the synced file's path: how a test sees that
+// a file reached the disk before it was renamed into place. The innermost of
+// nested watches hears.
+class SyncWatch {
+public:
+    using Heard = std::function<void(const std::filesystem::path& synced)>;
+
+    explicit SyncWatch(Heard heard);
+    ~SyncWatch();
+    SyncWatch(const SyncWatch&) = delete;
+    SyncWatch& operator=(const SyncWatch&) = delete;
+
+private:
+    friend class OutputFile;
+    const Heard heard_;
+    SyncWatch* const outer_;
 };
 
 }  // namespace zandori::platform

@@ -18,16 +18,18 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool ex
     const int on_existing = existing == Existing::refuse ? O_EXCL : O_TRUNC;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | on_existing | O_CLOEXEC | O_NOFOLLOW, executable ? 0755 : 0644);
     if (fd < 0) return fail(os_error_text(errno));
-    return OutputFile(fd);
+    return OutputFile(fd, path);
 }
 
 Result<OutputFile> OutputFile::create_private(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return fail(os_error_text(errno));
-    return OutputFile(fd);
+    return OutputFile(fd, path);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = closed; }
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = closed;
+}
 
 OutputFile::~OutputFile() {
     if (handle_ != closed) ::close(static_cast<int>(handle_));
@@ -45,7 +47,7 @@ Result<void> OutputFile::write(std::span<const unsigned char> bytes) {
     return {};
 }
 
-Result<void> OutputFile::sync() {
+Result<void> OutputFile::flush_to_disk() {
     if (::fsync(static_cast<int>(handle_)) != 0) return fail(os_error_text(errno));
     return {};
 }

@@ -19,7 +19,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool, E
     HANDLE file =
         CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return fail(last_error());
-    return OutputFile(reinterpret_cast<std::intptr_t>(file));
+    return OutputFile(reinterpret_cast<std::intptr_t>(file), path);
 }
 
 // The user's application data folder is closed to other users already.
@@ -27,7 +27,9 @@ Result<OutputFile> OutputFile::create_private(const std::filesystem::path& path)
     return create(path, false, Existing::refuse);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = closed; }
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = closed;
+}
 
 OutputFile::~OutputFile() {
     if (handle_ != closed) CloseHandle(handle_of(handle_));
@@ -44,7 +46,7 @@ Result<void> OutputFile::write(std::span<const unsigned char> bytes) {
     return {};
 }
 
-Result<void> OutputFile::sync() {
+Result<void> OutputFile::flush_to_disk() {
     if (!FlushFileBuffers(handle_of(handle_))) return fail(last_error());
     return {};
 }

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/output_file.hpp"
 #include "registry/registry.hpp"
 #include "temp_app_data.hpp"
 
@@ -71,6 +73,35 @@ TEST_F(RegistryFile, WriterLayoutIsExact) {
               "  }\n"
               "}");
     EXPECT_EQ(parse_registry(read(registry_file())), registry);
+}
+
+// The new records reach the disk under a name of their own before that name
+// replaces the registry: a power cut in between leaves the old records or the
+// new ones, never an empty file.
+TEST_F(RegistryFile, NewRecordsAreOnTheDiskBeforeTheyReplaceTheOldOnes) {
+    ASSERT_TRUE(save_registry({{"keyjam", {"1.0.0", std::nullopt, std::nullopt}}}).ok());
+    const std::string old_records = read(registry_file());
+    const Registry next = {{"keyjam", {"2.0.0", "keyjam.exe", "zip"}},
+                           {"crowd-quiz", {"1.4.0", std::nullopt, std::nullopt}}};
+    struct Sync {
+        fs::path file;
+        std::string content;
+        std::string registry_then;
+    };
+    std::vector<Sync> syncs;
+    {
+        zandori::platform::SyncWatch watch([&](const fs::path& synced) {
+            syncs.push_back({synced, read(synced), read(registry_file())});
+        });
+        ASSERT_TRUE(save_registry(next).ok());
+    }
+    auto new_records_synced = std::find_if(syncs.begin(), syncs.end(), [&](const Sync& sync) {
+        return sync.file.parent_path() == app_dir() && sync.file != registry_file() &&
+               sync.content == serialize_registry(next);
+    });
+    ASSERT_NE(new_records_synced, syncs.end()) << "the new records were never synced beside the registry";
+    EXPECT_EQ(new_records_synced->registry_then, old_records) << "synced after the rename";
+    EXPECT_EQ(read(registry_file()), serialize_registry(next));
 }
 
 TEST_F(RegistryFile, UpdateKeepsOtherRecordsAndTurnsLegacyIntoObjects) {

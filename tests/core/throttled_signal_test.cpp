@@ -80,6 +80,46 @@ TEST(ThrottledSignal, BurstsFireSpacedByTheIntervalAndAlwaysAfterTheLastNotifica
     }
 }
 
+// One notification, its firing, then the next notification: the second
+// firing waits out what is left of the interval, whatever the threads' timing.
+TEST(ThrottledSignal, ANotificationSoonAfterAFiringWaitsOutTheRestOfTheInterval) {
+    struct Row {
+        const char* name;
+        std::chrono::milliseconds notified_after;  // time from the first firing to the next notification
+        std::chrono::milliseconds fired_after;     // time between the two firings
+    };
+    const Row rows[] = {
+        {"notified at once", 0ms, 250ms},
+        {"notified within the interval", 100ms, 250ms},
+        {"notified after the interval", 300ms, 300ms},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ManualTime time;
+        Firings firings;
+        std::atomic<int> notified = 0;
+        ThrottledSignal signal(
+            250ms, [&time] { return time.now; },
+            [&time](std::chrono::steady_clock::duration pause) { time.now += pause; },
+            [&] {
+                firings.add({time.now, notified.load()});
+            });
+
+        ++notified;
+        signal.notify();
+        const auto first = firings.wait_for_one_after(1);
+        ASSERT_EQ(first.size(), 1u);
+        // The signal's thread is idle until the next notification, which
+        // orders this change before its next reading of the time.
+        time.now += row.notified_after;
+        ++notified;
+        signal.notify();
+        const auto both = firings.wait_for_one_after(2);
+        ASSERT_EQ(both.size(), 2u);
+        EXPECT_EQ(both[1].at - both[0].at, row.fired_after);
+    }
+}
+
 TEST(ThrottledSignal, TheFirstNotificationFiresWithoutWaiting) {
     ManualTime time;
     Firings firings;
