@@ -1,52 +1,91 @@
-#include "install/in_flight.hpp"
+#include "install/program_claims.hpp"
 
+#include <condition_variable>
 #include <future>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace zandori::install {
 namespace {
 
-struct Running {
-    InstallRequest request;
+struct Claim {
+    std::optional<InstallRequest> install;  // none: an uninstall
     std::shared_future<Result<void>> outcome;
 };
 
-// The installs running now, by slug: the one process-wide table this needs.
-std::mutex running_lock;
-std::map<std::string, Running, std::less<>> running;
+// The claims held now, by slug, and whether an update holds new ones back:
+// the one process-wide table this needs.
+std::mutex claims_lock;
+std::condition_variable claim_released;
+std::map<std::string, Claim, std::less<>> claims;
+bool held_for_update = false;
 
-}  // namespace
+std::string quoted(std::string_view slug) { return "\"" + std::string(slug) + "\""; }
 
-Result<void> run_once_per_slug(const InstallRequest& request, const std::function<Result<void>()>& work) {
+// The refusal of `wanted` while `held` runs; none when `wanted` joins it.
+std::optional<std::string> refusal(const Claim& held, const std::optional<InstallRequest>& wanted,
+                                   std::string_view slug) {
+    if (held.install && wanted) {
+        if (*held.install == *wanted) return std::nullopt;
+        return "an install of " + quoted(slug) + " with other arguments is already running";
+    }
+    if (held.install) return quoted(slug) + " is being installed; try again when it has finished";
+    if (wanted) return quoted(slug) + " is being uninstalled; try again when it has finished";
+    return std::nullopt;
+}
+
+Result<void> run_under_claim(std::string_view slug, const std::optional<InstallRequest>& change,
+                             const std::function<Result<void>()>& work) {
     std::promise<Result<void>> promise;
     std::shared_future<Result<void>> joined;
     {
-        std::lock_guard lock(running_lock);
-        if (auto it = running.find(request.slug); it != running.end()) {
-            if (!(it->second.request == request)) {
-                return fail("an install of \"" + request.slug + "\" with other arguments is already running");
-            }
+        std::lock_guard lock(claims_lock);
+        if (held_for_update) return fail("the launcher is being updated; try again after it has restarted");
+        if (auto it = claims.find(slug); it != claims.end()) {
+            if (auto refused = refusal(it->second, change, slug)) return fail(*refused);
             joined = it->second.outcome;
         } else {
-            running.emplace(request.slug, Running{request, promise.get_future().share()});
+            claims.emplace(std::string(slug), Claim{change, promise.get_future().share()});
         }
     }
     if (joined.valid()) return joined.get();
 
     Result<void> outcome = work();
     {
-        std::lock_guard lock(running_lock);
-        running.erase(request.slug);
+        std::lock_guard lock(claims_lock);
+        claims.erase(claims.find(slug));
     }
+    claim_released.notify_all();
     promise.set_value(outcome);
     return outcome;
 }
 
-bool install_running(std::string_view slug) {
-    std::lock_guard lock(running_lock);
-    return running.find(slug) != running.end();
+}  // namespace
+
+Result<void> install_under_claim(const InstallRequest& request, const std::function<Result<void>()>& work) {
+    return run_under_claim(request.slug, request, work);
+}
+
+Result<void> uninstall_under_claim(std::string_view slug, const std::function<Result<void>()>& work) {
+    return run_under_claim(slug, std::nullopt, work);
+}
+
+void hold_changes_for_update() {
+    std::unique_lock lock(claims_lock);
+    held_for_update = true;
+    claim_released.wait(lock, [] { return claims.empty(); });
+}
+
+void allow_changes_again() {
+    std::lock_guard lock(claims_lock);
+    held_for_update = false;
+}
+
+bool changes_held_for_update() {
+    std::lock_guard lock(claims_lock);
+    return held_for_update;
 }
 
 }  // namespace zandori::install
