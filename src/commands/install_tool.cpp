@@ -3,8 +3,8 @@
 
 #include "base/args.hpp"
 #include "commands/launcher_commands.hpp"
-#include "install/in_flight.hpp"
 #include "install/install.hpp"
+#include "install/program_claims.hpp"
 
 namespace zandori::commands {
 
@@ -24,7 +24,7 @@ Result<Answer> install_tool(const nlohmann::json& args, Context& context) {
     if (!sha256) return Error{sha256.error()};
 
     install::InstallRequest request{*slug, *version, *url, *entrypoint, *archive_type, *sha256};
-    auto outcome = install::run_once_per_slug(request, [&]() -> Result<void> {
+    auto outcome = install::install_under_claim(request, [&]() -> Result<void> {
         try {
             return install::install_tool(request, context.events, [] { return std::chrono::steady_clock::now(); });
         } catch (const std::exception& e) {

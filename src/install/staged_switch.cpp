@@ -3,14 +3,13 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <span>
 #include <system_error>
+#include <vector>
 
 #include "install/package.hpp"
 #include "install/uninstall.hpp"
 #include "logging/log.hpp"
 #include "platform/folder_ops.hpp"
-#include "platform/output_file.hpp"
 #include "platform/platform.hpp"
 #include "registry/registry.hpp"
 
@@ -23,6 +22,9 @@ constexpr std::string_view staged_suffix = ".staged";
 constexpr std::string_view aside_suffix = ".old";
 constexpr std::string_view intent_suffix = ".switch";
 constexpr std::string_view removal_suffix = ".remove";
+// An intent is written under its name and this ending until it is whole (the
+// registry's durable write); a crash can leave that file behind.
+constexpr std::string_view unfinished_ending = ".tmp-";
 
 Result<void> remove_tree(const fs::path& path) {
     std::error_code ec;
@@ -36,12 +38,9 @@ bool present(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
+// Durable before anything moves: recovery after a power cut trusts what it reads.
 Result<void> write_intent(const fs::path& path, const std::string& version) {
-    auto file = platform::OutputFile::create(path, false);
-    if (!file) return Error{file.error()};
-    auto written = file->write(std::span(reinterpret_cast<const unsigned char*>(version.data()), version.size()));
-    auto closed = file->close();
-    return written ? closed : written;
+    return registry::write_atomically(path, version);
 }
 
 std::optional<std::string> read_intent(const fs::path& path) {
@@ -62,8 +61,7 @@ std::optional<std::string> recorded_version(std::string_view slug) {
     return record->second.version;
 }
 
-// The slug whose install left `name` under tools/, if it is such a leftover.
-std::optional<std::string> slug_of_leftover(const std::string& name) {
+std::optional<std::string> slug_before_suffix(const std::string& name) {
     if (name.empty() || name.front() != '.') return std::nullopt;
     for (std::string_view suffix : {staged_suffix, aside_suffix, intent_suffix, removal_suffix}) {
         if (name.size() > suffix.size() + 1 && name.ends_with(suffix)) {
@@ -72,6 +70,29 @@ std::optional<std::string> slug_of_leftover(const std::string& name) {
         }
     }
     return std::nullopt;
+}
+
+// The slug whose install left `name` under tools/, if it is such a leftover.
+std::optional<std::string> slug_of_leftover(const std::string& name) {
+    if (auto slug = slug_before_suffix(name)) return slug;
+    auto unfinished = name.rfind(unfinished_ending);
+    if (unfinished == std::string::npos) return std::nullopt;
+    return slug_before_suffix(name.substr(0, unfinished));
+}
+
+bool unfinished_copy_of(const fs::path& file, const fs::path& intent) {
+    return file.filename().string().starts_with(intent.filename().string() + std::string(unfinished_ending));
+}
+
+void remove_unfinished_intents(const SwitchFolders& folders) {
+    std::error_code ec;
+    std::vector<fs::path> unfinished;
+    for (fs::directory_iterator it(folders.install.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (unfinished_copy_of(it->path(), folders.intent) || unfinished_copy_of(it->path(), folders.removal)) {
+            unfinished.push_back(it->path());
+        }
+    }
+    for (const auto& file : unfinished) remove_intent(file);
 }
 
 }  // namespace
@@ -104,6 +125,8 @@ Result<void> switch_in(const SwitchFolders& folders, const std::string& version)
         }
         return give_up(moved.error());
     }
+    // The record that follows must not reach the disk before these renames do.
+    static_cast<void>(platform::sync_folder(folders.install.parent_path()));
     return {};
 }
 
@@ -151,6 +174,8 @@ Result<void> recover_slug(std::string_view slug) {
     if (!dir) return Error{dir.error()};
     remove_spooled_packages(slug);
     auto folders = switch_folders(*dir);
+    // Never renamed into place, so nothing was moved on its word.
+    remove_unfinished_intents(folders);
     if (present(folders.removal)) {
         logging::info(log_target, "finishing an interrupted uninstall of \"" + std::string(slug) + "\"");
         return finish_removal(slug, folders);

@@ -4,11 +4,10 @@
 #include <optional>
 #include <system_error>
 
-#include "install/in_flight.hpp"
+#include "install/program_claims.hpp"
 #include "install/setup_route.hpp"
 #include "logging/log.hpp"
 #include "platform/folder_ops.hpp"
-#include "platform/output_file.hpp"
 #include "platform/platform.hpp"
 #include "registry/registry.hpp"
 
@@ -30,11 +29,8 @@ Result<void> remove_tree(const fs::path& path) {
     return {};
 }
 
-Result<void> write_removal_intent(const fs::path& path) {
-    auto file = platform::OutputFile::create(path, false);
-    if (!file) return Error{file.error()};
-    return file->close();
-}
+// Durable before the folder moves: recovery after a power cut trusts it.
+Result<void> write_removal_intent(const fs::path& path) { return registry::write_atomically(path, ""); }
 
 // NSIS names it one way or the other; on Windows both find the same file.
 std::optional<fs::path> nsis_uninstaller(const fs::path& dir) {
@@ -62,7 +58,6 @@ Result<void> uninstall(std::string_view slug, const std::vector<std::string>& ru
     if (std::find(running.begin(), running.end(), name) != running.end()) {
         return fail("\"" + name + "\" is running: close it before uninstalling it.");
     }
-    if (install_running(slug)) return fail("\"" + name + "\" is being installed: wait for it to finish.");
     if (auto recovered = recover_slug(slug); !recovered) return recovered;
 
     auto records = registry::load_registry();
@@ -112,7 +107,7 @@ Result<void> finish_removal(std::string_view slug, const SwitchFolders& folders)
 
 Result<void> uninstall_tool(std::string_view slug, const std::vector<std::string>& running) {
     logging::info(log_target, "uninstalling \"" + std::string(slug) + "\"");
-    auto outcome = uninstall(slug, running);
+    auto outcome = uninstall_under_claim(slug, [&] { return uninstall(slug, running); });
     if (outcome) {
         logging::info(log_target, "uninstalled \"" + std::string(slug) + "\"");
     } else {

@@ -11,9 +11,9 @@
 namespace zandori::install {
 
 // Refused while the program is among `running` (the games registered with the
-// relay) or being installed. A setup-program install whose folder holds an
-// NSIS uninstaller runs it first, silently, and waits for it; whatever it
-// leaves goes with the folder. Then the removal intent is written, the folder
+// relay) or being installed; a second uninstall joins the running one. A
+// setup-program install whose folder holds an NSIS uninstaller runs it first,
+// silently, and waits for it; whatever it leaves goes with the folder. Then the removal intent is written, the folder
 // moved aside, the record removed and the folder deleted.
 Result<void> uninstall_tool(std::string_view slug, const std::vector<std::string>& running);
 

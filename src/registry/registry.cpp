@@ -100,6 +100,8 @@ Result<void> write_file(const fs::path& path, const std::string& bytes) {
     return file->close();
 }
 
+}  // namespace
+
 Result<void> write_atomically(const fs::path& path, const std::string& bytes) {
     fs::path temporary = path;
     temporary += ".tmp-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -120,6 +122,8 @@ Result<void> write_atomically(const fs::path& path, const std::string& bytes) {
     static_cast<void>(platform::sync_folder(path.parent_path()));
     return {};
 }
+
+namespace {
 
 Result<void> save_locked(const Registry& registry) {
     auto path = registry_path();

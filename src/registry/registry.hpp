@@ -42,6 +42,12 @@ Result<void> save_registry(const Registry& registry);
 // that exists but cannot be read is kept aside before it is replaced.
 Result<void> update_registry(const std::function<void(Registry&)>& change);
 
+// Replaces the file at `path` so that a power cut leaves either its old
+// content or all of `bytes`: written beside it and synced, renamed over it,
+// then its folder synced. The file is the user's alone. Records and the
+// install intents that a recovery reads are written this way.
+Result<void> write_atomically(const std::filesystem::path& path, const std::string& bytes);
+
 std::optional<std::string> executable_name(std::string_view slug, const StoredEntry* record);
 
 // The recorded version, if the record's executable exists on disk.

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "install/program_claims.hpp"
 #include "logging/log.hpp"
 #include "platform/output_file.hpp"
 #include "platform/platform.hpp"
@@ -68,8 +69,13 @@ Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSte
     auto command = package.form == PackageForm::installer_package
                        ? installer_command(*file, mode, steps.launcher_arguments())
                        : setup_command(*file, mode, steps.launcher_arguments());
+    // Ending the process cuts short whatever installs or uninstalls a program:
+    // those running finish first, and none starts from here on.
+    logging::info(log_target, "waiting for the program installs and uninstalls running now");
+    install::hold_changes_for_update();
     logging::info(log_target, "starting the setup program " + command.program.string());
     if (auto started = steps.start(command.program, command.args, file->parent_path()); !started) {
+        install::allow_changes_again();
         logging::error(log_target, "failed to start the setup program: " + started.error());
         std::error_code ignored;
         fs::remove_all(file->parent_path(), ignored);
@@ -77,6 +83,8 @@ Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSte
     }
     logging::info(log_target, "setup program started; the launcher ends now");
     steps.end_process(0);
+    // Reached only when the steps leave the process running.
+    install::allow_changes_again();
     return {};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Handing a verified package to the launcher's own setup program: written to
-// a new private temporary folder, started without waiting, then the launcher
-// ends so that the setup program can replace it.
+// a new private temporary folder, started without waiting once no program is
+// being installed or uninstalled, then the launcher ends so that the setup
+// program can replace it.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -38,7 +39,9 @@ SetupCommand setup_command(const std::filesystem::path& file, InstallMode mode,
 SetupCommand installer_command(const std::filesystem::path& file, InstallMode mode,
                                const std::vector<std::string>& launcher_args);
 
-// On success this does not return with the real steps: the process has ended.
+// Waits for the program installs and uninstalls running and refuses new ones
+// before the setup program starts. On success this does not return with the
+// real steps: the process has ended.
 Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSteps& steps);
 
 }  // namespace zandori::update

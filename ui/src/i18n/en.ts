@@ -114,6 +114,7 @@ export const en = {
     repairing: 'Repairing...',
     uninstallFailed: "Couldn't uninstall this program. Try again in a moment.",
     uninstallWhileRunning: 'This program is running. Close it before uninstalling it.',
+    changeRunning: 'This program is being installed or removed right now. Try again once that has finished.',
     repairFailed: "Couldn't repair this program. Check your internet connection and try again.",
     noSpace: (needed: string, free: string) =>
       `Not enough disk space: this program needs ${needed} and only ${free} is free. Free up some space and try again.`,
@@ -125,6 +126,7 @@ export const en = {
     checking: 'Checking for updates...',
     downloading: 'Downloading update...',
     mandatoryNote: 'A required update is being installed.',
+    waitingForPrograms: 'A program is still being installed or removed. The update starts once it has finished.',
   },
   settings: {
     title: 'Settings',

@@ -4,6 +4,8 @@ import { getFunctionName } from 'convex/server';
 import { backendReadLimitMs } from '../../backend/timeLimit';
 import { forgetFavoritesForTests } from '../../catalogue/favorites';
 import { fakeLauncher } from '../../testing/fakeLauncher';
+import { initialUpdateState } from '../../update/UpdaterProvider';
+import { BootGate } from '../shell/BootGate';
 import { LoginDialogProvider, useLoginDialog } from '../shell/loginDialogState';
 import { ProgramPage } from './ProgramPage';
 
@@ -321,6 +323,29 @@ describe('pressing the action button', () => {
     expect(await screen.findByText('No release yet - check back soon.')).toBeInTheDocument();
   });
 
+  test('an update started while an install runs says on its screen that it waits for it', async () => {
+    seams.installTarget.mockResolvedValue(target('1.0.0'));
+    const installing = deferred();
+    fakeLauncher({ install_tool: () => installing.promise });
+    const page = renderPage();
+    const waiting = 'A program is still being installed or removed. The update starts once it has finished.';
+    const gate = render(
+      <BootGate update={{ ...initialUpdateState, boot: 'ready', installing: true }}>
+        <div />
+      </BootGate>,
+    );
+    expect(screen.queryByText(waiting)).toBeNull();
+
+    fireEvent.click(actionButton());
+    await screen.findByRole('button', { name: 'Installing...' });
+    // The update hides the views: the page goes, its install goes on.
+    page.unmount();
+    expect(within(gate.container).getByText(waiting)).toBeInTheDocument();
+
+    await act(async () => installing.resolve(null));
+    expect(screen.queryByText(waiting)).toBeNull();
+  });
+
   test('leaving the page mid-install still starts the program', async () => {
     seams.installTarget.mockResolvedValue(target('1.0.0'));
     const installing = deferred();
@@ -563,6 +588,18 @@ describe('managing what is installed', () => {
       command: 'uninstall_tool',
       native: '"goo-arena" is running: close it before uninstalling it.',
       shown: 'This program is running. Close it before uninstalling it.',
+    },
+    {
+      name: 'uninstall while an install of it runs, from an earlier visit of the page',
+      command: 'uninstall_tool',
+      native: '"goo-arena" is being installed; try again when it has finished',
+      shown: 'This program is being installed or removed right now. Try again once that has finished.',
+    },
+    {
+      name: 'repair while an uninstall of it runs, from an earlier visit of the page',
+      command: 'install_tool',
+      native: '"goo-arena" is being uninstalled; try again when it has finished',
+      shown: 'This program is being installed or removed right now. Try again once that has finished.',
     },
     {
       name: 'uninstall that fails otherwise',

@@ -4,6 +4,7 @@ import { useAccount } from '../../backend/account';
 import { backendReadLimitMs, withinTimeLimit } from '../../backend/timeLimit';
 import { invoke } from '../../native/commands';
 import { report } from '../../telemetry/telemetry';
+import { trackProgramChange } from '../../update/programChanges';
 import { useLoginDialog } from '../shell/loginDialogState';
 import type { BusyPhase } from './actionLabel';
 import { askInstalledVersion } from './installedVersion';
@@ -13,11 +14,13 @@ import { runAction, runRepair, runUninstall, type ActionDeps } from './pressActi
 const deps: Omit<ActionDeps, 'backendAuth'> = {
   readInstallTarget,
   installedVersion: askInstalledVersion,
-  // A second press for a program whose install is still running from an earlier
-  // page joins that install natively (same arguments) or is refused (others).
-  install: (args) => invoke('install_tool', args),
+  // The page's busy state starts afresh when the page is opened again; the
+  // native side guards each program: a second press for a program whose
+  // install is still running joins it (same arguments) or is refused (others,
+  // or an uninstall of it).
+  install: (args) => trackProgramChange(() => invoke('install_tool', args)),
   launch: (slug) => invoke('launch_tool', { slug }),
-  uninstall: (slug) => invoke('uninstall_tool', { slug }),
+  uninstall: (slug) => trackProgramChange(() => invoke('uninstall_tool', { slug })),
   report,
 };
 

@@ -1,10 +1,12 @@
 import type { ReactNode } from 'react';
 
 import { texts } from '../../i18n/texts';
+import { useProgramChangesRunning } from '../../update/programChanges';
 import type { UpdateState } from '../../update/UpdaterProvider';
 
 /** Holds the views back while the start-up check runs or an update installs. */
 export function BootGate({ update, children }: { update: UpdateState; children: ReactNode }) {
+  const programChanging = useProgramChangesRunning();
   if (update.boot === 'ready' && !update.installing) return <>{children}</>;
   const downloading = update.boot === 'updating' || update.installing;
   const percent = Math.max(0, Math.min(100, update.percent));
@@ -20,6 +22,7 @@ export function BootGate({ update, children }: { update: UpdateState; children: 
           </div>
           <div className="boot-percent">{percent}%</div>
           <div className="boot-note">{texts.update.mandatoryNote}</div>
+          {programChanging && <div className="boot-note">{texts.update.waitingForPrograms}</div>}
         </>
       )}
     </div>
