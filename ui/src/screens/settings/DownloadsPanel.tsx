@@ -70,11 +70,7 @@ export function DownloadsPanel() {
               setError(null);
             }}
           />
-          <button
-            type="submit"
-            className="settings-button is-quiet"
-            disabled={stored.state === 'reading' || saving}
-          >
+          <button type="submit" className="settings-button is-quiet" disabled={stored.state === 'reading' || saving}>
             {t.speedLimitSave}
           </button>
         </div>
