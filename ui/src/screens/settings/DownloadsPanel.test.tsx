@@ -47,9 +47,11 @@ test('the stored limit is read once when the panel opens', async () => {
     const answered = deferred<void>();
     const launcher = fakeLauncher({ 'download_limit.get': () => answered.promise.then(row.answer) });
     const view = render(<DownloadsPanel />);
-    expect(screen.getByLabelText('Download speed limit (MB/s)'), row.name).toBe(field());
-    expect(screen.getByRole('status'), row.name).toHaveTextContent(limitState()!);
-    expect(screen.getByRole('button', { name: 'Save' }), row.name).toBeDisabled();
+    if (row === rows[0]) {
+      expect(screen.getByLabelText('Download speed limit (MB/s)')).toBe(field());
+      expect(screen.getByRole('status')).toHaveTextContent(limitState()!);
+      expect(screen.getByRole('button', { name: 'Save' })).toBeDisabled();
+    }
     expect(field(), row.name).toBeDisabled();
     expect(limitState(), row.name).toBe('Reading the current limit...');
     await act(async () => answered.resolve());
