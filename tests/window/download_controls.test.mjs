@@ -166,6 +166,12 @@ test('a download paused and resumed from the keyboard continues and installs who
   await until('Play after the install', async () => (await page()).label === 'Play', 60000);
   assert.equal(record()?.version, '0.9.0');
   assert.ok(existsSync(join(appData(), 'tools/goo-arena/bin/goo-arena')));
+  // Continued from the byte reached, whether the pause kept the connection or ended it.
+  const tries = requests.filter((request) => request.url === '/goo-arena-0.9.0.zip');
+  assert.deepEqual(
+    tries.slice(1).filter((request) => request.range === null),
+    [],
+  );
   await until('the game registered with the relay', async () => (await runningGames()).includes('goo-arena'), 30000);
   for (const pid of gamePids()) process.kill(pid, 'SIGTERM');
   await until('the game to leave the relay', async () => !(await runningGames()).includes('goo-arena'), 30000);
