@@ -1,5 +1,6 @@
 import { invokeRaw, listenRaw, type NativeEvent, type Unlisten } from './bridge';
 
+/** "paused" is sent once when a download pauses; "download" events follow its resume. */
 export type InstallPhase = 'download' | 'paused' | 'install' | 'done';
 
 export interface InstallProgress {
@@ -63,14 +64,14 @@ export interface Commands {
   tool_installed_version: { args: { slug: string }; result: string | null };
   install_tool: { args: InstallArgs; result: null };
   launch_tool: { args: { slug: string }; result: null };
-  uninstall_tool: { args: { slug: string }; result: null };
   pause_download: { args: { slug: string }; result: null };
   resume_download: { args: { slug: string }; result: null };
-  /** The cancelled `install_tool` call fails with "install cancelled". */
+  /** The cancelled `install_tool` call then fails with exactly "install cancelled". */
   cancel_install: { args: { slug: string }; result: null };
-  /** Bytes per second; 0 when there is no limit. */
+  /** Bytes per second; 0 is no limit. */
   'download_limit.get': { args: Record<string, never>; result: number };
   'download_limit.set': { args: { bytesPerSecond: number }; result: null };
+  uninstall_tool: { args: { slug: string }; result: null };
   tool_install_info: { args: { slug: string }; result: InstallInfo | null };
   open_install_folder: { args: { slug: string }; result: null };
   running_games: { args: Record<string, never>; result: string[] };

@@ -1,6 +1,6 @@
 import { settings } from '../../backend/settings';
 import { toggleFavorite } from '../../catalogue/favorites';
-import type { ReactNode } from 'react';
+import type { ReactNode, Ref } from 'react';
 
 import type { ProgramRecord } from '../../catalogue/programs';
 import { texts } from '../../i18n/texts';
@@ -21,16 +21,17 @@ interface ActionRowProps {
   state: ActionState;
   favorite: boolean;
   onPress(): void;
+  buttonRef?: Ref<HTMLButtonElement>;
   /** Beside the star: what can be done with an installed program. */
   menu?: ReactNode;
 }
 
-export function ActionRow({ program, state, favorite, onPress, menu }: ActionRowProps) {
+export function ActionRow({ program, state, favorite, onPress, buttonRef, menu }: ActionRowProps) {
   const enabled = actionEnabled(state);
   const starLabel = favorite ? texts.program.removeFavorite : texts.program.addFavorite;
   return (
     <div className="action-row">
-      <button className="action-button" disabled={!enabled} onClick={onPress}>
+      <button ref={buttonRef} className="action-button" disabled={!enabled} onClick={onPress}>
         {enabled && <PlayIcon />}
         <span>{actionLabel(state)}</span>
       </button>

@@ -390,6 +390,160 @@ describe('progress strip', () => {
   });
 });
 
+describe('pause, resume and cancel of a running download', () => {
+  const refusal = 'no download of "goo-arena" is running';
+  // Role queries are slow in a long table; the roles and names are checked once, below.
+  const controls = () => document.querySelector<HTMLElement>('.download-controls');
+  const toggle = () => controls()!.querySelectorAll('button')[0];
+  const cancelButton = () => controls()!.querySelectorAll('button')[1];
+  const stripLabel = () => document.querySelector('.progress-label')?.textContent ?? null;
+  const figures = () => document.querySelector('.progress-figures')?.textContent ?? null;
+
+  /** An update of Goo Arena from 1.0.0 whose download is running and whose install call is held. */
+  async function downloadingUpdate(handlers: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+    seams.installTarget.mockResolvedValue(target('1.1.0'));
+    const installing = deferred();
+    const launcher = fakeLauncher({
+      tool_installed_version: () => '1.0.0',
+      install_tool: () => installing.promise,
+      ...handlers,
+    });
+    renderPage();
+    await screen.findByRole('button', { name: 'Play' });
+    fireEvent.click(actionButton());
+    await screen.findByRole('button', { name: 'Updating...' });
+    const emit = (phase: string, downloaded: number, bps: number) =>
+      act(() => launcher.emit('install-progress', { slug: 'goo-arena', phase, downloaded, total: 1000, bps }));
+    emit('download', 100, 250000);
+    return { launcher, installing, emit };
+  }
+
+  test('the button turns between Pause and Resume with the press, keeping focus; events and refusals', async () => {
+    const refuse = { pause: false };
+    const { launcher, emit } = await downloadingUpdate({
+      pause_download: () => (refuse.pause ? Promise.reject(refusal) : null),
+    });
+    const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});
+    const pressToggle = () => act(async () => fireEvent.click(toggle()));
+    const button = toggle();
+    expect(within(screen.getByRole('group', { name: 'Download' })).getAllByRole('button')).toEqual([
+      screen.getByRole('button', { name: 'Pause' }),
+      screen.getByRole('button', { name: 'Cancel' }),
+    ]);
+    button.focus();
+
+    const steps = [
+      { name: 'downloading', run: async () => {}, toggle: 'Pause', label: 'Downloading update' },
+      { name: 'Pause pressed', run: pressToggle, toggle: 'Resume', label: 'Paused' },
+      // Sent before the transfer stopped, delivered after the press.
+      { name: 'a late download event', run: () => emit('download', 200, 250000), toggle: 'Resume', label: 'Paused' },
+      {
+        name: 'the paused event',
+        run: () => emit('paused', 200, 0),
+        toggle: 'Resume',
+        label: 'Paused',
+        figures: '200 B / 1000 B · 20%',
+      },
+      { name: 'Resume pressed', run: pressToggle, toggle: 'Pause', label: 'Downloading update' },
+      {
+        name: 'download events again, at the limited rate',
+        run: () => emit('download', 300, 2000000),
+        toggle: 'Pause',
+        label: 'Downloading update',
+        figures: '300 B / 1000 B · 2.0 MB/s · 30%',
+      },
+      // Paused from another page of the same program: the events tell.
+      { name: 'paused elsewhere', run: () => emit('paused', 300, 0), toggle: 'Resume', label: 'Paused' },
+      {
+        name: 'resumed elsewhere',
+        run: () => emit('download', 400, 1000),
+        toggle: 'Pause',
+        label: 'Downloading update',
+      },
+      {
+        name: 'a refused pause (the download just ended)',
+        run: async () => {
+          refuse.pause = true;
+          await pressToggle();
+        },
+        toggle: 'Pause',
+        label: 'Downloading update',
+      },
+    ];
+    for (const step of steps) {
+      await step.run();
+      expect(toggle(), step.name).toHaveTextContent(step.toggle);
+      expect(toggle(), step.name).toBe(button);
+      expect(document.activeElement, step.name).toBe(button);
+      expect(stripLabel(), step.name).toBe(step.label);
+      if (step.figures) expect(figures(), step.name).toBe(step.figures);
+    }
+    expect(launcher.calls('pause_download')).toEqual([{ slug: 'goo-arena' }, { slug: 'goo-arena' }]);
+    expect(launcher.calls('resume_download')).toEqual([{ slug: 'goo-arena' }]);
+    expect(console.mock.calls).toEqual([['[launcher] pausing the download failed:', refusal]]);
+    expect(seams.report).not.toHaveBeenCalled();
+
+    // Unpacking cannot be paused: the controls go with the download.
+    emit('install', 1000, 0);
+    expect(controls()).toBeNull();
+  });
+
+  test.each([
+    { name: 'an install', installed: null, before: 'Install', status: 'Version 1.1.0' },
+    { name: 'an update', installed: '1.0.0', before: 'Play', status: 'Version 1.0.0' },
+  ])('cancelling $name returns the page to its state before the press, without error or report', async (row) => {
+    seams.latest = { version: '1.1.0', releaseNotes: '' };
+    seams.installTarget.mockResolvedValue(target('1.1.0'));
+    const installing = deferred();
+    const launcher = fakeLauncher({
+      tool_installed_version: () => row.installed,
+      install_tool: () => installing.promise,
+      cancel_install: () => {
+        installing.reject('install cancelled');
+        return null;
+      },
+    });
+    const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});
+    renderPage();
+    await screen.findByRole('button', { name: row.before });
+    fireEvent.click(actionButton());
+    act(() =>
+      launcher.emit('install-progress', { slug: 'goo-arena', phase: 'paused', downloaded: 5, total: 10, bps: 0 }),
+    );
+    cancelButton().focus();
+    await act(async () => fireEvent.click(cancelButton()));
+
+    expect(await screen.findByRole('button', { name: row.before })).toBeEnabled();
+    expect(launcher.calls('cancel_install')).toEqual([{ slug: 'goo-arena' }]);
+    expect(document.querySelector('.progress-strip')).toBeNull();
+    expect(statusLine()).toBe(row.status);
+    expect(document.querySelector('.status-line.is-error')).toBeNull();
+    expect(launcher.calls('launch_tool')).toEqual([]);
+    expect(console).not.toHaveBeenCalled();
+    expect(seams.report).not.toHaveBeenCalled();
+    // The pressed button is gone: the keyboard goes on from the action button.
+    expect(document.activeElement).toBe(actionButton());
+  });
+
+  test('a refused cancel is only logged: the download goes on and its install ends as usual', async () => {
+    const { launcher, installing } = await downloadingUpdate({
+      cancel_install: () => Promise.reject(refusal),
+      launch_tool: () => null,
+    });
+    const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});
+    await act(async () => fireEvent.click(cancelButton()));
+
+    expect(console.mock.calls).toEqual([['[launcher] cancelling the install failed:', refusal]]);
+    expect(stripLabel()).toBe('Downloading update');
+    expect(cancelButton()).not.toHaveAttribute('aria-disabled', 'true');
+    await act(async () => installing.resolve(null));
+    await vi.waitFor(() => expect(launcher.calls('launch_tool')).toEqual([{ slug: 'goo-arena' }]));
+    expect(await screen.findByRole('button', { name: 'Play' })).toBeEnabled();
+    expect(statusLine()).toBe('Version 1.1.0');
+    expect(seams.report).not.toHaveBeenCalled();
+  });
+});
+
 describe('page content', () => {
   test('a soon program for a non-tester: disabled, the soon note twice, no release subscription', () => {
     fakeLauncher();

@@ -1,5 +1,5 @@
 import { useQuery } from 'convex/react';
-import { useState, type CSSProperties } from 'react';
+import { useEffect, useRef, useState, type CSSProperties } from 'react';
 
 import { useAccount } from '../../backend/account';
 import { useBackendOff } from '../../backend/backendOff';
@@ -12,6 +12,7 @@ import { logFailure } from '../../native/bridge';
 import { invoke } from '../../native/commands';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { ActionRow } from './ActionRow';
+import { DownloadControls } from './DownloadControls';
 import { Hero } from './Hero';
 import { getPublicLatest } from './installTarget';
 import { MoreMenu } from './MoreMenu';
@@ -21,6 +22,7 @@ import { ProgressStrip } from './ProgressStrip';
 import { formatSize } from './sizes';
 import { statusText } from './statusText';
 import { UninstallDialog } from './UninstallDialog';
+import { downloading, useDownloadControls } from './useDownloadControls';
 import { useInstallInfo } from './useInstallInfo';
 import { useInstalledVersion } from './useInstalledVersion';
 import { useInstallProgress } from './useInstallProgress';
@@ -44,6 +46,20 @@ function ProgramView({ program }: { program: ProgramRecord }) {
     setInstalledVersion,
     clearProgress: () => setProgress(null),
   });
+  const actionButton = useRef<HTMLButtonElement>(null);
+  const [focusAction, setFocusAction] = useState(false);
+  const download = useDownloadControls(slug, progress, () => {
+    // Nothing may follow a cancel; the strip goes at once, not when the install's answer arrives.
+    setProgress(null);
+    setFocusAction(true);
+  });
+  // The Cancel button is gone with the strip: focus moves on to the action
+  // button once it can be pressed again, unless the user has moved it elsewhere.
+  useEffect(() => {
+    if (!focusAction || busy !== null) return;
+    setFocusAction(false);
+    if (document.activeElement === null || document.activeElement === document.body) actionButton.current?.focus();
+  }, [focusAction, busy]);
   const [notesOpen, setNotesOpen] = useState(false);
   const [confirmUninstall, setConfirmUninstall] = useState(false);
   const info = useInstallInfo(slug, busy === null);
@@ -65,6 +81,7 @@ function ProgramView({ program }: { program: ProgramRecord }) {
           state={{ available, busy, installedVersion }}
           favorite={favorite}
           onPress={press}
+          buttonRef={actionButton}
           menu={
             info && (
               <MoreMenu
@@ -79,9 +96,17 @@ function ProgramView({ program }: { program: ProgramRecord }) {
           }
         />
         {progress ? (
-          <ProgressStrip progress={progress} busy={busy} />
+          <ProgressStrip progress={progress} busy={busy} paused={download.paused} />
         ) : (
           status && <p className={`status-line${available && error ? ' is-error' : ''}`}>{status}</p>
+        )}
+        {downloading(progress) && (
+          <DownloadControls
+            paused={download.paused}
+            cancelling={download.cancelling}
+            onToggle={download.toggle}
+            onCancel={download.cancel}
+          />
         )}
         {!progress && broken && (
           <div className="repair-offer">

@@ -5,21 +5,35 @@ import type { InstallProgress } from '../../native/commands';
 import type { BusyPhase } from './actionLabel';
 import { progressFigures, progressPercent } from './sizes';
 
+interface ProgressStripProps {
+  progress: InstallProgress;
+  busy: BusyPhase;
+  /** As the page shows it: a pause takes effect on the press, before its event. */
+  paused: boolean;
+}
+
 /** Shown instead of the status line while an install of this program reports progress. */
-export function ProgressStrip({ progress, busy }: { progress: InstallProgress; busy: BusyPhase }) {
+export function ProgressStrip({ progress, busy, paused }: ProgressStripProps) {
   const installing = progress.phase === 'install';
-  // Unpacking and downloads of unknown size have no honest percent: a sweep instead.
-  const sweeping = installing || !(progress.total > 0);
+  // Unpacking and downloads of unknown size have no honest percent: a sweep
+  // instead, which stops while nothing moves.
+  const unmeasured = installing || !(progress.total > 0);
+  const sweeping = unmeasured && !paused;
   const percent = progressPercent(progress);
   const label = installing
     ? texts.program.installingPhase
-    : busy === 'updating'
-      ? texts.program.downloadingUpdate
-      : texts.program.downloadingInstall;
+    : paused
+      ? texts.program.pausedPhase
+      : busy === 'updating'
+        ? texts.program.downloadingUpdate
+        : texts.program.downloadingInstall;
   return (
-    <div className="progress-strip" data-phase={progress.phase}>
+    <div className="progress-strip" data-phase={paused ? 'paused' : progress.phase}>
       <div className="progress-head">
-        <span className="progress-label">{label}</span>
+        {/* Announces the phase (downloading, paused, installing), never the figures. */}
+        <span className="progress-label" role="status">
+          {label}
+        </span>
         {!installing && <span className="progress-figures">{progressFigures(progress)}</span>}
       </div>
       <div
@@ -28,9 +42,9 @@ export function ProgressStrip({ progress, busy }: { progress: InstallProgress; b
         aria-label={label}
         aria-valuemin={0}
         aria-valuemax={100}
-        aria-valuenow={sweeping ? undefined : Math.floor(percent)}
+        aria-valuenow={unmeasured ? undefined : Math.floor(percent)}
       >
-        <div className="progress-fill" style={{ width: sweeping ? '100%' : `${percent}%` } as CSSProperties} />
+        <div className="progress-fill" style={{ width: unmeasured ? '100%' : `${percent}%` } as CSSProperties} />
       </div>
     </div>
   );

@@ -26,6 +26,10 @@ export interface ActionDisplay {
   setError(text: string | null): void;
 }
 
+// The native side's exact answer to an install stopped by `cancel_install`:
+// the user's own choice, so neither an error on the page nor a failure report.
+const installCancelled = 'install cancelled';
+
 function installArgs(slug: string, target: InstallTarget): InstallArgs {
   const args: InstallArgs = { slug, version: target.version, url: target.url };
   if (target.entrypoint != null) args.entrypoint = target.entrypoint;
@@ -57,7 +61,8 @@ async function readRelease(
 /**
  * Installs the published release when the installed one differs in any way
  * (older or newer alike: the backend's release is the one to run), then starts
- * the program. Every ending leaves the page idle with no progress.
+ * the program. Every ending leaves the page idle with no progress; a cancelled
+ * install leaves it as it was before the press, with nothing started.
  */
 export async function runAction(slug: string, deps: ActionDeps, display: ActionDisplay): Promise<void> {
   display.setError(null);
@@ -84,6 +89,7 @@ export async function runAction(slug: string, deps: ActionDeps, display: ActionD
     await deps.launch(slug);
   } catch (error) {
     const text = errorText(error);
+    if (text === installCancelled) return;
     logFailure('launch/install failed:', text);
     deps.report({ severity: 'error', area: 'install', code: 'install_or_launch_failed', message: text, slug });
     display.setError(failureText(text, texts.program.installFailed));
@@ -112,6 +118,7 @@ export async function runRepair(slug: string, deps: ActionDeps, display: ActionD
     display.setInstalledVersion(target.version);
   } catch (error) {
     const text = errorText(error);
+    if (text === installCancelled) return;
     logFailure('repair failed:', text);
     deps.report({ severity: 'error', area: 'install', code: 'repair_failed', message: text, slug });
     display.setError(failureText(text, texts.program.repairFailed));

@@ -142,3 +142,16 @@ test('an hourly check offers the update in the view and the pill; installing cov
   await act(async () => install.resolve(null));
   expect(launcher.calls('process.restart')).toHaveLength(1);
 });
+
+test('the download speed limit sits between the account and the updates, read when the view opens', async () => {
+  const launcher = fakeLauncher({ 'download_limit.get': () => 3_000_000 });
+  await openSettings();
+  await act(async () => {});
+  expect(screen.getAllByRole('heading', { level: 2 }).map((heading) => heading.textContent)).toEqual([
+    'Account',
+    'Downloads',
+    'Updates',
+  ]);
+  expect(screen.getByRole('region', { name: 'Downloads' })).toHaveTextContent('Downloads are limited to 3 MB/s.');
+  expect(launcher.calls('download_limit.get')).toEqual([{}]);
+});

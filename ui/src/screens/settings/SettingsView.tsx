@@ -1,6 +1,7 @@
 import { texts } from '../../i18n/texts';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { AccountPanel } from './AccountPanel';
+import { DownloadsPanel } from './DownloadsPanel';
 import { UpdatesPanel } from './UpdatesPanel';
 import './settings.css';
 
@@ -11,6 +12,9 @@ export function SettingsView() {
       <p className="page-subtitle">{texts.settings.subtitle}</p>
       <RegionBoundary region="settings">
         <AccountPanel />
+      </RegionBoundary>
+      <RegionBoundary region="settings">
+        <DownloadsPanel />
       </RegionBoundary>
       <RegionBoundary region="settings">
         <UpdatesPanel />
