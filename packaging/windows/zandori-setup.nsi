@@ -1,7 +1,16 @@
 ; The launcher's own setup program for Windows, per user, no administrator rights.
 ;
 ;   makensis -DVERSION=<x.y.z> -DLAUNCHER_EXE=<path to zandori.exe> -DLOADER_DLL=<path to WebView2Loader.dll>
-;            -DOUTFILE=<setup.exe> zandori-setup.nsi
+;            -DOUTFILE=<setup.exe> [-DWEBSITE=<address>] [-DSIGN_UNINSTALLER=<command>] zandori-setup.nsi
+;
+; WEBSITE is shown as the program's page in Apps and Features. SIGN_UNINSTALLER
+; is a command that signs, in place, the file named by its last argument; the
+; uninstaller written by the setup is signed with it while the setup is built
+; (scripts/release/windows-setup.sh passes scripts/release/sign-windows.sh).
+;
+; The uninstaller asks whether the programs installed through the launcher and
+; the launcher's data go too; the default, and a silent uninstall, keep them,
+; so that a reinstall finds them.
 ;
 ; Switches: /S silent (NSIS), /P passive (progress only, no questions, closes
 ; itself), /R start the launcher when done, /UPDATE the running launcher
@@ -33,18 +42,27 @@ SetCompressor /SOLID lzma
   !define OUTFILE "Zandori_${VERSION}_x64-setup.exe"
 !endif
 
+!ifdef SIGN_UNINSTALLER
+  !uninstfinalize '${SIGN_UNINSTALLER} "%1"' = 0
+!endif
+
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 !include "WordFunc.nsh"
 
 ; The runtime's client ID, under which its installer records the version (pv).
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori"
+; The launcher's own folders (its application identifier): the installed
+; programs and the registry of them in the roaming one, logs and the web
+; view's storage in the local one.
+!define APP_IDENTIFIER "com.zandori.launcher"
 
 Name "Zandori"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Zandori"
 ; An update (no /D=) goes where the launcher was installed, not to the default.
-InstallDirRegKey HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "InstallLocation"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
 
 Var Passive
@@ -183,14 +201,21 @@ Section "Zandori"
   File "/oname=WebView2Loader.dll" "${LOADER_DLL}"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayName" "Zandori"
-  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "Publisher" "Zandori"
-  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "DisplayIcon" "$INSTDIR\zandori.exe"
-  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegDWORD HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "NoModify" 1
-  WriteRegDWORD HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori" "NoRepair" 1
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Zandori"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Zandori"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\zandori.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+!ifdef WEBSITE
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${WEBSITE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${WEBSITE}"
+!endif
+  ; What was installed, in KB, for Apps and Features.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 
   ${If} $Update != 1
     CreateShortCut "$SMPROGRAMS\Zandori.lnk" "$INSTDIR\zandori.exe"
@@ -203,6 +228,12 @@ Section "Zandori"
 SectionEnd
 
 Section "Uninstall"
+  ; Asked before anything goes, so the answer covers the whole uninstall.
+  MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the programs installed through Zandori, and Zandori's data (sign-in, settings, logs)?$\n$\nChoose No to keep them: installing Zandori again finds them." /SD IDNO IDNO keep_data
+  RMDir /r "$APPDATA\${APP_IDENTIFIER}"
+  RMDir /r "$LOCALAPPDATA\${APP_IDENTIFIER}"
+  keep_data:
+
   Delete "$INSTDIR\zandori.exe"
   Delete "$INSTDIR\zandori.exe.old"
   Delete "$INSTDIR\zandori.exe.new"
@@ -211,5 +242,5 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\Zandori.lnk"
   Delete "$DESKTOP\Zandori.lnk"
-  DeleteRegKey HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -1,9 +1,18 @@
 // The launcher's own setup program (packaging/windows/zandori-setup.nsi),
-// built around a stand-in launcher that reports how it was started.
+// built around a stand-in launcher that reports how it was started, and the
+// uninstaller it leaves.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include "dialogs.hpp"
 #include "fixtures.hpp"
 #include "test_env.hpp"
 
@@ -71,4 +80,155 @@ TEST_F(LauncherSetup, ASilentInstallThatCannotWriteFailsAndKeepsTheInstalledLaun
     fs::create_directories(dir / "zandori.exe.new" / "in the way");
     EXPECT_NE(run_setup(built("zandori-setup-2.exe"), L"/S /D=" + dir.wstring()), 0u);
     EXPECT_EQ(bytes_of(dir / "zandori.exe"), bytes_of(built("record_start.exe")));
+}
+
+namespace {
+
+const wchar_t* const uninstall_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zandori";
+
+bool uninstall_entry_exists() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, uninstall_key, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::optional<DWORD> entry_number(const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, uninstall_key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::wstring entry_text(const wchar_t* name) {
+    wchar_t value[512];
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, uninstall_key, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    return value;
+}
+
+fs::path known_folder(const KNOWNFOLDERID& id) {
+    PWSTR raw = nullptr;
+    if (FAILED(SHGetKnownFolderPath(id, 0, nullptr, &raw))) return {};
+    fs::path path(raw);
+    CoTaskMemFree(raw);
+    return path;
+}
+
+// The launcher's data as a user has it: a program installed through it, the
+// record of it, and a log.
+struct LauncherData {
+    fs::path roaming = known_folder(FOLDERID_RoamingAppData) / "com.zandori.launcher";
+    fs::path local = known_folder(FOLDERID_LocalAppData) / "com.zandori.launcher";
+
+    void place() const {
+        fs::create_directories(roaming / "tools" / "goo-arena");
+        std::ofstream(roaming / "tools" / "goo-arena" / "goo-arena.exe") << "a game";
+        std::ofstream(roaming / "installed-tools.json") << R"({"goo-arena":{"version":"1.0.0"}})";
+        fs::create_directories(local / "logs");
+        std::ofstream(local / "logs" / "zandori.log") << "a log line\n";
+    }
+    bool all_there() const {
+        return fs::exists(roaming / "tools" / "goo-arena" / "goo-arena.exe") &&
+               fs::exists(roaming / "installed-tools.json") && fs::exists(local / "logs" / "zandori.log");
+    }
+    bool none_there() const { return !fs::exists(roaming) && !fs::exists(local); }
+    void remove() const {
+        std::error_code ignored;
+        fs::remove_all(roaming, ignored);
+        fs::remove_all(local, ignored);
+    }
+};
+
+// Runs the installed uninstaller as Apps and Features does, answering its
+// question (when it asks one) with `answer`, and waits until it has removed
+// the install folder. It hands over to a copy of itself in the temporary
+// folder, which asks and does the work. The question's text, empty when none
+// was asked.
+std::wstring run_uninstaller(const fs::path& dir, const std::wstring& switches, int answer) {
+    const fs::path uninstaller = dir / "uninstall.exe";
+    std::wstring line = L"\"" + uninstaller.wstring() + L"\" " + switches;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(uninstaller.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        ADD_FAILURE() << "could not start the uninstaller: " << GetLastError();
+        return {};
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::wstring asked;
+    HANDLE asker = nullptr;
+    // Bounded, so a box nobody expected cannot hold the test.
+    for (int i = 0; i < 1200 && fs::exists(dir); ++i) {
+        auto dialog = windows_dialogs::find_dialog(
+            [](const windows_dialogs::Dialog& d) { return d.text.find(L"Also remove") != std::wstring::npos; });
+        if (dialog && asked.empty()) {
+            asked = dialog->text;
+            asker = OpenProcess(SYNCHRONIZE, FALSE, dialog->process);
+            windows_dialogs::press(*dialog, answer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(fs::exists(dir)) << "the uninstaller did not finish";
+    if (asker) {
+        WaitForSingleObject(asker, 60000);
+        CloseHandle(asker);
+    }
+    return asked;
+}
+
+}  // namespace
+
+TEST_F(LauncherSetup, AppsAndFeaturesShowTheInstalledSizeAndTheWebsite) {
+    const fs::path dir = root_ / "Zandori";
+    ASSERT_EQ(run_setup(built("zandori-setup-1.exe"), L"/S /D=" + dir.wstring()), 0u);
+    std::uintmax_t bytes = 0, files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) bytes += entry.file_size(), ++files;
+    }
+    auto size = entry_number(L"EstimatedSize");
+    ASSERT_TRUE(size) << "no EstimatedSize";
+    // In KB, of what was installed; rounding may differ by a KB a file.
+    EXPECT_LE(bytes / 1024, *size + files);
+    EXPECT_LE(*size, bytes / 1024 + files);
+    EXPECT_EQ(entry_text(L"URLInfoAbout"), L"https://zandori.example/");
+    EXPECT_EQ(entry_text(L"HelpLink"), L"https://zandori.example/");
+    run_uninstaller(dir, L"/S", IDNO);
+}
+
+TEST_F(LauncherSetup, UninstallingAsksWhetherTheProgramsAndTheDataGoToo) {
+    struct Row {
+        const char* name;
+        std::wstring switches;
+        int answer;
+        bool asks;
+        bool data_kept;
+    };
+    const Row rows[] = {
+        {"the default answer keeps them", L"", IDNO, true, true},
+        {"yes removes them", L"", IDYES, true, false},
+        {"a silent uninstall keeps them without asking", L"/S", IDYES, false, true},
+    };
+    const LauncherData data;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path dir = root_ / "Zandori";
+        ASSERT_EQ(run_setup(built("zandori-setup-1.exe"), L"/S /D=" + dir.wstring()), 0u);
+        data.place();
+
+        const std::wstring asked = run_uninstaller(dir, row.switches, row.answer);
+        EXPECT_EQ(!asked.empty(), row.asks);
+        EXPECT_EQ(data.all_there(), row.data_kept);
+        if (!row.data_kept) EXPECT_TRUE(data.none_there());
+        // Nothing of ours is left in the install folder or the registry.
+        EXPECT_FALSE(fs::exists(dir)) << "the install folder is left";
+        EXPECT_FALSE(uninstall_entry_exists());
+        data.remove();
+    }
 }
