@@ -167,22 +167,25 @@ void Sha256::update(std::span<const unsigned char> bytes) {
     block_used_ = bytes.size();
 }
 
-std::string Sha256::finish_hex() {
+std::string Sha256::hex() const {
     // Padding: one 1 bit, zeros, then the length in bits, to a whole block.
-    std::uint64_t bits = total_ * 8;
-    block_[block_used_++] = 0x80;
-    if (block_used_ > 56) {
-        std::memset(block_.data() + block_used_, 0, 64 - block_used_);
-        compress(state_, block_.data(), 1);
-        block_used_ = 0;
+    State state = state_;
+    std::array<unsigned char, 64> block = block_;
+    std::size_t used = block_used_;
+    block[used++] = 0x80;
+    if (used > 56) {
+        std::memset(block.data() + used, 0, 64 - used);
+        compress(state, block.data(), 1);
+        used = 0;
     }
-    std::memset(block_.data() + block_used_, 0, 56 - block_used_);
-    for (int i = 0; i < 8; ++i) block_[56 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    compress(state_, block_.data(), 1);
+    std::memset(block.data() + used, 0, 56 - used);
+    std::uint64_t bits = total_ * 8;
+    for (int i = 0; i < 8; ++i) block[56 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+    compress(state, block.data(), 1);
 
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex;
-    for (std::uint32_t word : state_) {
+    for (std::uint32_t word : state) {
         for (int shift = 28; shift >= 0; shift -= 4) hex.push_back(digits[(word >> shift) & 15]);
     }
     return hex;
@@ -191,7 +194,7 @@ std::string Sha256::finish_hex() {
 std::string sha256_hex(std::span<const unsigned char> bytes) {
     Sha256 hash;
     hash.update(bytes);
-    return hash.finish_hex();
+    return hash.hex();
 }
 
 }  // namespace zandori::install

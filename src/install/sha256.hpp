@@ -13,8 +13,8 @@ public:
     Sha256();
 
     void update(std::span<const unsigned char> bytes);
-    // Lower-case hexadecimal digest of everything given; the object is spent.
-    std::string finish_hex();
+    // Lower-case hexadecimal; the digest of what was given so far.
+    std::string hex() const;
 
 private:
     std::array<std::uint32_t, 8> state_;

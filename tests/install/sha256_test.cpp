@@ -61,9 +61,12 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
         for (std::size_t piece : piece_sizes) {
             SCOPED_TRACE("pieces of " + std::to_string(piece));
             Sha256 hash;
-            for (std::size_t at = 0; at < length; at += piece)
+            for (std::size_t at = 0; at < length; at += piece) {
+                // Asking for the digest part way must not disturb the rest.
+                if (at == piece) EXPECT_EQ(hash.hex(), reference_hex(whole.first(at)));
                 hash.update(whole.subspan(at, std::min(piece, length - at)));
-            EXPECT_EQ(hash.finish_hex(), expected);
+            }
+            EXPECT_EQ(hash.hex(), expected);
         }
     }
 }
