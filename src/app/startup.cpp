@@ -10,6 +10,7 @@
 #include "base/config.hpp"
 #include "base/folders.hpp"
 #include "commands/app.hpp"
+#include "commands/download_commands.hpp"
 #include "commands/launcher_commands.hpp"
 #include "commands/manage_commands.hpp"
 #include "commands/opener.hpp"
@@ -93,6 +94,7 @@ int start(const shell::Options& options) {
     commands::register_opener(table);
     commands::register_launcher_commands(table);
     commands::register_manage_commands(table);
+    commands::register_download_commands(table);
 
     std::optional<std::string> setup_failure;
     std::optional<webhook_relay::RelayHandle> relay;

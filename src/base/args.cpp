@@ -90,6 +90,13 @@ Result<std::uint32_t> Args::required_u32(std::string_view key) const {
     return value->get<std::uint32_t>();
 }
 
+Result<std::uint64_t> Args::required_u64(std::string_view key) const {
+    const json* value = find(key);
+    if (!value) return missing(key);
+    if (!is_count(*value)) return invalid(key, type_mismatch(*value, "u64"));
+    return value->get<std::uint64_t>();
+}
+
 Result<std::optional<std::uint64_t>> Args::optional_u64(std::string_view key) const {
     const json* value = find(key);
     if (!value || value->is_null()) return std::optional<std::uint64_t>{};

@@ -23,6 +23,7 @@ public:
     // Absent and null both mean "not given".
     Result<std::optional<std::string>> optional_string(std::string_view key) const;
     Result<std::uint32_t> required_u32(std::string_view key) const;
+    Result<std::uint64_t> required_u64(std::string_view key) const;
     // Absent and null both mean "not given".
     Result<std::optional<std::uint64_t>> optional_u64(std::string_view key) const;
     // The page's channel id: a non-negative integer or a string of letters,

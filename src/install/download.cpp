@@ -1,14 +1,15 @@
 #include "install/download.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <new>
+#include <charconv>
 #include <optional>
+#include <thread>
 
 #include "install/content_length.hpp"
+#include "install/download_limit.hpp"
 #include "install/package_address.hpp"
+#include "logging/log.hpp"
 #include "net/http_get.hpp"
-#include "platform/memory_hint.hpp"
 
 namespace zandori::install {
 namespace {
@@ -16,78 +17,190 @@ namespace {
 constexpr std::chrono::milliseconds connect_timeout{30000};
 constexpr long max_redirects = 5;
 constexpr long read_piece = 65536;
-// An announced size is trusted for the up-front reservation only this far;
-// a bogus huge value must not take the process down. Past it the buffer
-// grows as the bytes actually arrive, and `total` still reports the value.
-constexpr std::uint64_t reserve_cap = std::uint64_t(256) << 20;
+constexpr std::string_view cancelled_text = "install cancelled";
 
-struct Transfer {
-    Transfer(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
-             const AnnouncedSizeCheck& check_announced)
-        : slug(slug), url(url), events(events), clock(clock), check_announced(check_announced) {}
+// How a try ended, when it did not bring the rest of the package.
+enum class Verdict { none, failed, try_again, paused, cancelled };
+
+struct Download {
+    Download(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
+             const AnnouncedSizeCheck& check_announced, const DownloadRules& rules, DownloadControl* control)
+        : slug(slug),
+          url(url),
+          events(events),
+          clock(clock),
+          check_announced(check_announced),
+          rules(rules),
+          control(control),
+          sink(slug, rules.memory_bound) {}
 
     std::string_view slug;
     const std::string& url;
     EventEmitter& events;
     const Clock& clock;
     const AnnouncedSizeCheck& check_announced;
+    const DownloadRules& rules;
+    DownloadControl* control;
 
-    bool body_started = false;  // the final response's headers are in
+    PackageSink sink;
+    bool body_seen = false;  // from then on a broken connection is taken up again
     std::uint64_t total = 0;
-    Package buffer;
+    std::optional<std::uint64_t> checked_total;
+    // Proves that a resumed body belongs to the same package: the strong
+    // ETag, else Last-Modified. Empty when there is neither.
+    std::string validator;
+    std::uint64_t shown = 0;  // the count the events show, which never goes back
     std::optional<Throttle> throttle;
+    RateLimiter limiter;
+
+    // The try under way.
+    bool ranged = false;
+    Verdict verdict = Verdict::none;
+    std::string reason;
 };
 
-// A failure stops the transfer, and its text is the download's error as it stands.
-Result<void> end_of_headers(Transfer& t, const net::ResponseHead& head) {
-    long status = head.status;
+Result<void> stop(Download& d, Verdict verdict, std::string reason) {
+    d.verdict = verdict;
+    d.reason = std::move(reason);
+    return fail(d.reason);
+}
+
+// The state the user put the download in, as a reason to stop the try.
+std::optional<std::string> control_stop(Download& d) {
+    if (!d.control) return std::nullopt;
+    switch (d.control->state()) {
+        case DownloadControl::State::running:
+            return std::nullopt;
+        case DownloadControl::State::paused:
+            d.verdict = Verdict::paused;
+            d.reason = "download paused";
+            return d.reason;
+        case DownloadControl::State::cancelled:
+            d.verdict = Verdict::cancelled;
+            d.reason = cancelled_text;
+            return d.reason;
+    }
+    return std::nullopt;
+}
+
+// A weak ETag may name an equivalent, not an identical, body: If-Range takes only strong ones.
+std::string validator_of(const net::ResponseHead& head) {
+    auto etag = head.field("etag");
+    if (etag && !etag->empty() && !etag->starts_with("W/")) return std::string(*etag);
+    auto modified = head.field("last-modified");
+    return modified ? std::string(*modified) : std::string();
+}
+
+std::optional<std::uint64_t> number(std::string_view text) {
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// "bytes <first>-<last>/<complete or *>": whether it continues at `reached`
+// a package of `total` bytes (0: size unknown).
+bool continues_at(std::string_view range, std::uint64_t reached, std::uint64_t total) {
+    if (!range.starts_with("bytes ")) return false;
+    range.remove_prefix(6);
+    auto dash = range.find('-');
+    auto slash = range.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return false;
+    auto first = number(range.substr(0, dash));
+    if (!first || *first != reached) return false;
+    std::string_view complete = range.substr(slash + 1);
+    if (complete == "*" || total == 0) return true;
+    auto whole = number(complete);
+    return whole && *whole == total;
+}
+
+Result<void> on_head(Download& d, const net::ResponseHead& head) {
+    const long status = head.status;
     if (status / 100 == 1) return {};
     auto location = head.field("location");
     if (status / 100 == 3 && location) {
         // libcurl follows this one; a redirect may not leave the allowed addresses.
         std::string target =
-            resolve_location(head.effective_url.empty() ? t.url : head.effective_url, std::string(*location));
+            resolve_location(head.effective_url.empty() ? d.url : head.effective_url, std::string(*location));
         if (!allowed_package_address(target)) {
-            return fail("download failed: redirected to an address that is neither https nor loopback: " +
-                        (target.empty() ? std::string(*location) : target));
+            return stop(d, Verdict::failed,
+                        "download failed: redirected to an address that is neither https nor loopback: " +
+                            (target.empty() ? std::string(*location) : target));
         }
         return {};
     }
     if (status >= 400) {
+        if (d.body_seen) return stop(d, Verdict::try_again, "status code " + std::to_string(status));
         std::string text = "download failed: " + head.effective_url + ": status code " + std::to_string(status);
-        if (head.redirect_count > 0) text += " (redirected from " + t.url + ")";
-        return fail(text);
+        if (head.redirect_count > 0) text += " (redirected from " + d.url + ")";
+        return stop(d, Verdict::failed, text);
+    }
+    if (status == 206 && d.ranged) {
+        auto range = head.field("content-range");
+        if (!range || !continues_at(*range, d.sink.size(), d.total)) {
+            d.validator.clear();
+            return stop(d, Verdict::try_again, "the server resumed at another byte");
+        }
+        std::string current = validator_of(head);
+        if (!current.empty() && current != d.validator) {
+            d.validator.clear();
+            return stop(d, Verdict::try_again, "the package changed on the server");
+        }
+        d.limiter.restart();
+        return {};
+    }
+    if (status == 206) {
+        return stop(d, Verdict::failed, "download failed: " + head.effective_url + ": part of a package was sent");
+    }
+    // A whole package: the first answer, or a server that ignored the range
+    // or whose package changed since. It replaces whatever came before.
+    if (d.sink.size() > 0) {
+        if (auto restarted = d.sink.restart(); !restarted) {
+            return stop(d, Verdict::failed, "download read failed: " + restarted.error());
+        }
     }
     auto content_length = head.field("content-length");
-    t.total = content_length ? parse_content_length(*content_length) : 0;
-    if (t.total > 0 && t.check_announced) {
-        if (auto fits = t.check_announced(t.total); !fits) return fits;
+    const std::uint64_t total = content_length ? parse_content_length(*content_length) : 0;
+    if (total > 0 && d.check_announced && d.checked_total != total) {
+        d.checked_total = total;
+        if (auto fits = d.check_announced(total); !fits) return stop(d, Verdict::failed, fits.error());
     }
-    t.body_started = true;
-    emit_progress(t.events, t.slug, "download", 0, t.total, 0);
-    try {
-        t.buffer.reserve(static_cast<std::size_t>(std::min(t.total, reserve_cap)));
-        platform::prefer_large_pages(t.buffer.data(), t.buffer.capacity());
-    } catch (const std::bad_alloc&) {
-        // Growing as the bytes arrive still works when memory allows.
+    d.total = total;
+    d.validator = validator_of(head);
+    if (!d.body_seen) {
+        d.body_seen = true;
+        emit_progress(d.events, d.slug, "download", 0, d.total, 0);
+        d.throttle.emplace(d.clock);
     }
-    t.throttle.emplace(t.clock);
+    if (auto ready = d.sink.expect(d.total); !ready) {
+        return stop(d, Verdict::failed, "download read failed: " + ready.error());
+    }
+    d.limiter.restart();
     return {};
 }
 
-Result<void> take_piece(Transfer& t, std::string_view piece) {
-    try {
-        // As unsigned bytes, so the copy is one memmove rather than a converting loop.
-        auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
-        t.buffer.insert(t.buffer.end(), bytes, bytes + piece.size());
-    } catch (const std::bad_alloc&) {
-        return fail("download read failed: out of memory after " + std::to_string(t.buffer.size()) + " bytes");
+void pace(Download& d, std::size_t piece_bytes) {
+    const std::uint64_t limit = d.rules.speed_limit ? d.rules.speed_limit() : 0;
+    auto wait = d.limiter.owed(piece_bytes, std::chrono::steady_clock::now(), limit);
+    if (wait <= std::chrono::steady_clock::duration::zero()) return;
+    // A pause or a cancel cuts the wait short; the next look at the control sees it.
+    if (d.control) {
+        d.control->sleep_for(wait);
+    } else {
+        std::this_thread::sleep_for(wait);
     }
-    if (t.throttle) {
-        if (auto bps = t.throttle->due(t.buffer.size())) {
-            emit_progress(t.events, t.slug, "download", t.buffer.size(), t.total, *bps);
-        }
+}
+
+Result<void> on_piece(Download& d, std::string_view piece) {
+    if (auto stopped = control_stop(d)) return fail(*stopped);
+    if (auto taken = d.sink.append(piece); !taken) {
+        return stop(d, Verdict::failed, "download read failed: " + taken.error());
     }
+    d.shown = std::max(d.shown, d.sink.size());
+    if (d.throttle) {
+        if (auto bps = d.throttle->due(d.shown)) emit_progress(d.events, d.slug, "download", d.shown, d.total, *bps);
+    }
+    pace(d, piece.size());
     return {};
 }
 
@@ -98,33 +211,119 @@ std::string transport_text(const net::GetFailure& failure) {
     return text;
 }
 
-}  // namespace
-
-Result<Package> fetch_package(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
-                              const AnnouncedSizeCheck& check_announced) {
-    if (!allowed_package_address(url)) {
-        return fail("download failed: package address must be https (or http to a loopback address): " + url);
+Verdict judge(Download& d, const Result<net::GetOutcome>& outcome) {
+    if (!outcome) {
+        d.reason = "download failed: " + outcome.error();
+        return Verdict::failed;
     }
-    Transfer transfer(slug, url, events, clock, check_announced);
-    net::GetRequest request{.url = url,
+    const auto& failure = outcome->failure;
+    if (!failure) return Verdict::none;
+    if (d.verdict != Verdict::none) return d.verdict;
+    if (failure->stopped_because && !failure->stalled) {
+        // A hook that threw: nothing a new try would change.
+        d.reason = *failure->stopped_because;
+        return Verdict::failed;
+    }
+    d.reason = failure->stopped_because ? *failure->stopped_because : transport_text(*failure);
+    if (!d.body_seen) {
+        d.reason = "download failed: " + d.reason;
+        return Verdict::failed;
+    }
+    return Verdict::try_again;
+}
+
+// The next try's request: from the byte reached when the server can prove
+// it still has the same package, else from the start.
+Result<net::GetRequest> next_request(Download& d) {
+    net::GetRequest request{.url = d.url,
                             .user_agent = net::library_agent(),
                             .max_redirects = max_redirects,
                             .connect_timeout = connect_timeout,
-                            .accept_encoding = "gzip",
+                            .stall_limit = d.rules.stall_limit,
+                            // Packages are archives already; a coded transfer would
+                            // also hide the size the free-space check needs.
+                            .accept_encoding = "identity",
                             .ignore_environment_proxy = true,
                             .read_piece_bytes = read_piece};
-    auto outcome = net::get(
-        request, [&](const net::ResponseHead& head) { return end_of_headers(transfer, head); },
-        [&](std::string_view piece) { return take_piece(transfer, piece); });
-    if (!outcome) return fail("download failed: " + outcome.error());
-    if (const auto& failure = outcome->failure) {
-        if (failure->stopped_because) return fail(*failure->stopped_because);
-        std::string prefix = transfer.body_started ? "download read failed: " : "download failed: ";
-        return fail(prefix + transport_text(*failure));
+    d.ranged = false;
+    if (d.sink.size() == 0) return request;
+    if (d.validator.empty()) {
+        if (auto restarted = d.sink.restart(); !restarted) return fail("download read failed: " + restarted.error());
+        return request;
     }
-    std::uint64_t n = transfer.buffer.size();
-    emit_progress(events, slug, "download", n, std::max(transfer.total, n), 0);
-    return std::move(transfer.buffer);
+    request.header_lines = {"Range: bytes=" + std::to_string(d.sink.size()) + "-", "If-Range: " + d.validator};
+    d.ranged = true;
+    return request;
+}
+
+std::string duration_text(std::chrono::milliseconds wait) {
+    if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
+    return std::to_string(wait.count()) + " ms";
+}
+
+}  // namespace
+
+Result<Package> fetch_package(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
+                              const AnnouncedSizeCheck& check_announced, const DownloadRules& rules,
+                              DownloadControl* control) {
+    if (!allowed_package_address(url)) {
+        return fail("download failed: package address must be https (or http to a loopback address): " + url);
+    }
+    Download d(slug, url, events, clock, check_announced, rules, control);
+    std::size_t failed_tries = 0;
+    for (;;) {
+        if (control && control->state() == DownloadControl::State::paused) {
+            emit_progress(events, slug, "paused", d.shown, d.total, 0);
+            if (control->wait_while_paused() == DownloadControl::State::cancelled)
+                return fail(std::string(cancelled_text));
+            if (d.throttle) d.throttle->restart(d.shown);
+        }
+        if (control && control->state() == DownloadControl::State::cancelled) return fail(std::string(cancelled_text));
+
+        auto request = next_request(d);
+        if (!request) return Error{request.error()};
+        if (control) request->stop_check = [&d] { return control_stop(d); };
+        d.verdict = Verdict::none;
+        const std::uint64_t reached_before = d.sink.size();
+        auto outcome = net::get(
+            *request, [&](const net::ResponseHead& head) { return on_head(d, head); },
+            [&](std::string_view piece) { return on_piece(d, piece); });
+
+        switch (judge(d, outcome)) {
+            case Verdict::none: {
+                const std::uint64_t n = d.sink.size();
+                emit_progress(events, slug, "download", n, std::max(d.total, n), 0);
+                auto package = d.sink.finish();
+                if (!package) return fail("download read failed: " + package.error());
+                return package;
+            }
+            case Verdict::failed:
+                return fail(d.reason);
+            case Verdict::cancelled:
+                return fail(std::string(cancelled_text));
+            case Verdict::paused:
+                continue;
+            case Verdict::try_again:
+                break;
+        }
+        if (d.sink.size() > reached_before && d.sink.size() - reached_before >= rules.bytes_that_renew_tries) {
+            failed_tries = 0;
+        }
+        if (failed_tries == rules.retry_waits.size()) {
+            if (failed_tries == 0) return fail("download read failed: " + d.reason);
+            return fail("download read failed: " + d.reason + " (gave up after " + std::to_string(failed_tries + 1) +
+                        " tries)");
+        }
+        const auto wait = rules.retry_waits[failed_tries++];
+        logging::warn("zandori::install", "the download of \"" + std::string(slug) + "\" broke off at byte " +
+                                              std::to_string(d.sink.size()) + " (" + d.reason + "); trying again in " +
+                                              duration_text(wait));
+        if (control) {
+            control->sleep_for(wait);
+        } else {
+            std::this_thread::sleep_for(wait);
+        }
+    }
 }
 
 }  // namespace zandori::install

@@ -5,8 +5,9 @@
 #include <system_error>
 
 #include "install/download.hpp"
+#include "install/download_control.hpp"
+#include "install/download_limit.hpp"
 #include "install/setup_route.hpp"
-#include "install/sha256.hpp"
 #include "install/staged_switch.hpp"
 #include "install/zip_route.hpp"
 #include "logging/log.hpp"
@@ -69,13 +70,21 @@ Result<Route> choose_route(const InstallRequest& request) {
 
 Result<void> check_digest(const Package& package, const std::optional<std::string>& expected) {
     if (!expected) return {};
-    std::string actual = sha256_hex(package);
+    const std::string& actual = package.sha256();
     if (actual == lower(*expected)) return {};
     return fail("download failed: package sha256 is " + actual + ", expected " + lower(*expected));
 }
 
+// The package, fetched while the commands can pause, resume or cancel it.
+Result<Package> fetch_listed(const InstallRequest& request, EventEmitter& events, const Clock& clock,
+                             const AnnouncedSizeCheck& fits, const DownloadRules& rules) {
+    auto listed = ListedDownload::list(request.slug);
+    if (!listed) return Error{listed.error()};
+    return fetch_package(request.slug, request.url, events, clock, fits, rules, &listed->control());
+}
+
 Result<void> run(const InstallRequest& request, EventEmitter& events, const Clock& clock,
-                 const FreeSpaceReading& free_space) {
+                 const FreeSpaceReading& free_space, const DownloadRules& rules) {
     auto route = choose_route(request);
     if (!route) return Error{route.error()};
 
@@ -83,20 +92,28 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
     if (!dir) return Error{dir.error()};
     if (auto recovered = recover_slug(request.slug); !recovered) return recovered;
     std::error_code ec;
+    const bool dir_was_there = fs::exists(*dir, ec);
     fs::create_directories(*dir, ec);
     if (ec) return fail(platform::os_error_text(ec));
+    // A first install that ends before anything was unpacked leaves no empty
+    // folder behind; an earlier version's folder stays.
+    auto give_up = [&](const Error& error) -> Result<void> {
+        std::error_code ignored;
+        if (!dir_was_there && fs::is_empty(*dir, ignored)) fs::remove(*dir, ignored);
+        return error;
+    };
 
     bool size_checked = false;
     auto fits = [&](std::uint64_t package_bytes) {
         size_checked = true;
         return check_free_space(free_space, *dir, route->zip, package_bytes);
     };
-    auto package = fetch_package(request.slug, request.url, events, clock, fits);
-    if (!package) return Error{package.error()};
+    auto package = fetch_listed(request, events, clock, fits, rules);
+    if (!package) return give_up(Error{package.error()});
     if (!size_checked) {
-        if (auto checked = fits(package->size()); !checked) return checked;
+        if (auto checked = fits(package->size()); !checked) return give_up(Error{checked.error()});
     }
-    if (auto matches = check_digest(*package, request.sha256); !matches) return matches;
+    if (auto matches = check_digest(*package, request.sha256); !matches) return give_up(Error{matches.error()});
     std::uint64_t n = package->size();
     emit_progress(events, request.slug, "install", n, n, 0);
 
@@ -122,9 +139,9 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
 }  // namespace
 
 Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock,
-                          const FreeSpaceReading& free_space) {
+                          const FreeSpaceReading& free_space, const DownloadRules& rules) {
     logging::info(log_target, "installing \"" + request.slug + "\" " + request.version + " from " + request.url);
-    auto outcome = run(request, events, clock, free_space);
+    auto outcome = run(request, events, clock, free_space, rules);
     if (outcome) {
         logging::info(log_target, "installed \"" + request.slug + "\" " + request.version);
     } else {
@@ -134,7 +151,9 @@ Result<void> install_tool(const InstallRequest& request, EventEmitter& events, c
 }
 
 Result<void> install_tool(const InstallRequest& request, EventEmitter& events, const Clock& clock) {
-    return install_tool(request, events, clock, platform::free_space);
+    DownloadRules rules;
+    rules.speed_limit = download_limit;
+    return install_tool(request, events, clock, platform::free_space, rules);
 }
 
 }  // namespace zandori::install

@@ -42,4 +42,9 @@ std::optional<std::uint64_t> Throttle::due(std::uint64_t downloaded) {
     return bps;
 }
 
+void Throttle::restart(std::uint64_t downloaded) {
+    last_count_ = downloaded;
+    last_time_ = clock_();
+}
+
 }  // namespace zandori::install

@@ -30,6 +30,9 @@ public:
     // when the last event is too recent.
     std::optional<std::uint64_t> due(std::uint64_t downloaded);
 
+    // Counts the next interval from now and `downloaded`, after a pause.
+    void restart(std::uint64_t downloaded);
+
 private:
     Clock clock_;
     std::chrono::steady_clock::time_point last_time_;

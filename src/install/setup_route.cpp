@@ -1,8 +1,11 @@
 #include "install/setup_route.hpp"
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "platform/platform.hpp"
 #include "platform/private_temp_folder.hpp"
@@ -23,11 +26,27 @@ std::string exit_status_text(std::uint32_t code) {
 
 namespace {
 
+// A package on disk is copied a piece at a time, so memory stays bounded.
+Result<void> copy_file_into(const fs::path& from, platform::OutputFile& out) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return fail("could not read the downloaded package " + from.string());
+    std::vector<unsigned char> piece(1 << 20);
+    while (in) {
+        in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        if (auto written = out.write(std::span(piece.data(), got)); !written) return written;
+    }
+    if (in.bad()) return fail("could not read the downloaded package " + from.string());
+    return {};
+}
+
 Result<void> write_setup(const Package& package, const platform::PrivateTempFolder& folder,
                          const std::string& file_name) {
     auto out = folder.create_file(file_name, true);
     if (!out) return Error{out.error()};
-    if (auto written = out->write(package); !written) return written;
+    auto written = package.file() ? copy_file_into(*package.file(), *out) : out->write(*package.bytes());
+    if (!written) return written;
     return out->close();
 }
 

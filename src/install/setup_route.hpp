@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "install/download.hpp"
+#include "base/result.hpp"
+#include "install/package.hpp"
 
 namespace zandori::install {
 

@@ -16,8 +16,9 @@ using FreeSpaceReading = std::function<Result<std::uint64_t>(const std::filesyst
 // a setup program from filling the disk to its last byte.
 constexpr std::uint64_t setup_margin_bytes = std::uint64_t(64) << 20;
 
-// The zip route holds the archive in memory and unpacks it beside the
-// previous version: twice the package. A setup program: the package (its
+// The zip route keeps the archive (in memory, or in a file under the app
+// data folder when large) while it unpacks beside the previous version:
+// twice the package. A setup program: the package (its
 // temporary copy) plus the margin.
 std::uint64_t space_needed(bool zip_route, std::uint64_t package_bytes);
 

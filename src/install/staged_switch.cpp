@@ -6,6 +6,7 @@
 #include <span>
 #include <system_error>
 
+#include "install/package.hpp"
 #include "install/uninstall.hpp"
 #include "logging/log.hpp"
 #include "platform/folder_ops.hpp"
@@ -148,6 +149,7 @@ Result<void> recover(const SwitchFolders& folders, const std::optional<std::stri
 Result<void> recover_slug(std::string_view slug) {
     auto dir = registry::install_dir(slug);
     if (!dir) return Error{dir.error()};
+    remove_spooled_packages(slug);
     auto folders = switch_folders(*dir);
     if (present(folders.removal)) {
         logging::info(log_target, "finishing an interrupted uninstall of \"" + std::string(slug) + "\"");
@@ -159,6 +161,7 @@ Result<void> recover_slug(std::string_view slug) {
 }
 
 void recover_interrupted_installs() {
+    remove_spooled_packages();
     auto tools = registry::tools_dir();
     if (!tools) return;
     std::error_code ec;

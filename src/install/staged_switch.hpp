@@ -40,11 +40,13 @@ Result<void> roll_back(const SwitchFolders& folders);
 Result<void> recover(const SwitchFolders& folders, const std::optional<std::string>& recorded_version);
 
 // Recovers the one program about to be installed or uninstalled; an
-// interrupted uninstall is finished.
+// interrupted uninstall is finished, and a package an interrupted download
+// left is removed.
 Result<void> recover_slug(std::string_view slug);
 
-// Recovers every program with leftovers under tools/; run at start, before
-// any install. Failures are logged and retried before the program's next install.
+// Recovers every program with leftovers under tools/, and removes every
+// package interrupted downloads left; run at start, before any install. Failures are logged and retried before the
+// program's next install.
 void recover_interrupted_installs();
 
 }  // namespace zandori::install

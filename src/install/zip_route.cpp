@@ -34,7 +34,7 @@ Result<void> stage(const Package& package, const fs::path& staged, const std::st
     fs::create_directories(staged, ec);
     if (ec) return fail(platform::os_error_text(ec));
 
-    auto archive = zip::Archive::open(package);
+    auto archive = package.file() ? zip::Archive::open_file(*package.file()) : zip::Archive::open(*package.bytes());
     if (!archive) return fail("could not open zip: " + archive.error());
     if (auto done = zip::extract_all(*archive, staged); !done) return fail("could not extract zip: " + done.error());
 

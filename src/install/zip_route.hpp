@@ -3,7 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "install/download.hpp"
+#include "base/result.hpp"
+#include "install/package.hpp"
 
 namespace zandori::install {
 

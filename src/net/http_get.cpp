@@ -121,21 +121,35 @@ std::string duration_text(std::chrono::milliseconds duration) {
 // is what lets a silent server be told from a slow one.
 struct StallWatch {
     Transfer* transfer;
-    std::chrono::milliseconds limit;
+    std::optional<std::chrono::milliseconds> limit;
+    const std::function<std::optional<std::string>()>& stop_check;
+    bool stalled = false;
 };
 
 int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept {
     auto* watch = static_cast<StallWatch*>(user);
     Transfer& transfer = *watch->transfer;
+    if (watch->stop_check) {
+        try {
+            if (auto stop = watch->stop_check()) {
+                note_stop(transfer, *stop);
+                return 1;
+            }
+        } catch (...) {
+            note_stop(transfer, "the transfer could not be watched");
+            return 1;
+        }
+    }
     const auto now = Clock::now();
     if (received != transfer.received) {
         transfer.received = received;
         transfer.last_progress = now;
         return 0;
     }
-    if (now - transfer.last_progress < watch->limit) return 0;
+    if (!watch->limit || now - transfer.last_progress < *watch->limit) return 0;
+    watch->stalled = true;
     try {
-        note_stop(transfer, "no data arrived for " + duration_text(watch->limit));
+        note_stop(transfer, "no data arrived for " + duration_text(*watch->limit));
     } catch (...) {}
     return 1;
 }
@@ -192,8 +206,8 @@ Result<GetOutcome> get(const GetRequest& request, const HeadHook& on_head, const
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    StallWatch stall_watch{&transfer, request.stall_limit.value_or(std::chrono::milliseconds::zero())};
-    if (request.stall_limit) {
+    StallWatch stall_watch{&transfer, request.stall_limit, request.stop_check};
+    if (request.stall_limit || request.stop_check) {
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stall_watch);
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -204,6 +218,7 @@ Result<GetOutcome> get(const GetRequest& request, const HeadHook& on_head, const
     GetOutcome outcome;
     if (code != CURLE_OK || transfer.stopped_because) {
         outcome.failure = GetFailure{.stopped_because = std::move(transfer.stopped_because),
+                                     .stalled = stall_watch.stalled,
                                      .body_cut_short = code == CURLE_PARTIAL_FILE,
                                      .summary = curl_easy_strerror(code),
                                      .detail = error_buffer};

@@ -26,6 +26,9 @@ struct GetRequest {
     // The request fails once no byte of the body arrived for this long; a
     // slow body that keeps coming is never cut.
     std::optional<std::chrono::milliseconds> stall_limit{};
+    // Asked about once a second, and whenever the stall watch looks: a text
+    // stops the transfer with it, even while nothing arrives.
+    std::function<std::optional<std::string>()> stop_check{};
     std::optional<std::string> accept_encoding{};
     bool ignore_environment_proxy = false;
     std::optional<long> read_piece_bytes{};
@@ -49,7 +52,8 @@ using HeadHook = std::function<Result<void>(const ResponseHead& head)>;
 using PieceHook = std::function<Result<void>(std::string_view piece)>;
 
 struct GetFailure {
-    std::optional<std::string> stopped_because;  // a hook's text, or the stall watch's
+    std::optional<std::string> stopped_because;  // a hook's text, the stall watch's or the stop check's
+    bool stalled = false;                        // the stall watch stopped it
     bool body_cut_short = false;                 // the connection closed before the announced length
     std::string summary;                         // libcurl's text for its error code
     std::string detail;                          // libcurl's particulars; may be empty

@@ -18,6 +18,9 @@ public:
     // `executable` marks the file as runnable where the system keeps such a mark.
     static Result<OutputFile> create(const std::filesystem::path& path, bool executable,
                                      Existing existing = Existing::replace);
+    // A new file only this user may read or write (Linux: mode 0600), never
+    // through a link; fails when anything is at the path already.
+    static Result<OutputFile> create_private(const std::filesystem::path& path);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;

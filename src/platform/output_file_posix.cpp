@@ -21,6 +21,12 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool ex
     return OutputFile(fd);
 }
 
+Result<OutputFile> OutputFile::create_private(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail(os_error_text(errno));
+    return OutputFile(fd);
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = closed; }
 
 OutputFile::~OutputFile() {

@@ -22,6 +22,11 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool, E
     return OutputFile(reinterpret_cast<std::intptr_t>(file));
 }
 
+// The user's application data folder is closed to other users already.
+Result<OutputFile> OutputFile::create_private(const std::filesystem::path& path) {
+    return create(path, false, Existing::refuse);
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = closed; }
 
 OutputFile::~OutputFile() {

@@ -22,7 +22,7 @@ std::string body_of(std::size_t size) {
     return body;
 }
 
-std::string text_of(const install::Package& package) { return {package.begin(), package.end()}; }
+std::string text_of(const install::Package& package) { return {package.bytes()->begin(), package.bytes()->end()}; }
 
 }  // namespace
 
@@ -124,8 +124,11 @@ TEST(PackageAddress, HttpsOrLoopbackHttpOnly) {
 
 class Download : public ::testing::Test {
 protected:
+    // Without new tries, a broken connection ends the download at once.
     Result<install::Package> fetch(const std::string& url, install::Clock clock = fixtures::SteppingClock{0ms}) {
-        return install::fetch_package("keyjam", url, events_, clock);
+        install::DownloadRules rules;
+        rules.retry_waits.clear();
+        return install::fetch_package("keyjam", url, events_, clock, {}, rules);
     }
     fixtures::RecordedEvents events_;
 };
@@ -147,6 +150,7 @@ TEST_F(Download, BodiesArriveWholeWithTheirFirstAndFinalEvents) {
         std::string expected;
         std::uint64_t announced;
     };
+    // Packages are asked for uncoded; a server that codes one anyway still has it decoded.
     const Row rows[] = {
         {"/sized", body, body.size()}, {"/chunked", body, 0}, {"/gzip", body, coded},
         {"/hop", body, body.size()},   {"/plus", "hello", 5},
@@ -166,7 +170,7 @@ TEST_F(Download, BodiesArriveWholeWithTheirFirstAndFinalEvents) {
     EXPECT_EQ(events_.names.front(), "install-progress");
     EXPECT_EQ(events_.member_orders.front(), "slug,phase,downloaded,total,bps,");
     auto head = server.requests().front();
-    EXPECT_NE(head.find("Accept-Encoding: gzip"), std::string::npos) << head;
+    EXPECT_NE(head.find("Accept-Encoding: identity"), std::string::npos) << head;
     EXPECT_NE(head.find("User-Agent: libcurl/"), std::string::npos) << head;
 }
 

@@ -27,6 +27,11 @@ public:
         progress.push_back({payload.at("slug"), payload.at("phase"), payload.at("downloaded"), payload.at("total"),
                             payload.at("bps")});
     }
+    // What arrived so far, for a test that watches an install on another thread.
+    std::vector<Progress> snapshot() {
+        std::lock_guard lock(lock_);
+        return progress;
+    }
     std::vector<std::string> names, member_orders;
     std::vector<Progress> progress;
 

@@ -1,6 +1,6 @@
 import { invokeRaw, listenRaw, type NativeEvent, type Unlisten } from './bridge';
 
-export type InstallPhase = 'download' | 'install' | 'done';
+export type InstallPhase = 'download' | 'paused' | 'install' | 'done';
 
 export interface InstallProgress {
   slug: string;
@@ -64,6 +64,13 @@ export interface Commands {
   install_tool: { args: InstallArgs; result: null };
   launch_tool: { args: { slug: string }; result: null };
   uninstall_tool: { args: { slug: string }; result: null };
+  pause_download: { args: { slug: string }; result: null };
+  resume_download: { args: { slug: string }; result: null };
+  /** The cancelled `install_tool` call fails with "install cancelled". */
+  cancel_install: { args: { slug: string }; result: null };
+  /** Bytes per second; 0 when there is no limit. */
+  'download_limit.get': { args: Record<string, never>; result: number };
+  'download_limit.set': { args: { bytesPerSecond: number }; result: null };
   tool_install_info: { args: { slug: string }; result: InstallInfo | null };
   open_install_folder: { args: { slug: string }; result: null };
   running_games: { args: Record<string, never>; result: string[] };

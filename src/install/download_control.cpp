@@ -1,0 +1,97 @@
+#include "install/download_control.hpp"
+
+#include <map>
+#include <utility>
+
+namespace zandori::install {
+namespace {
+
+// The downloads running now, by slug: the one table the commands reach them through.
+std::mutex listed_lock;
+std::map<std::string, std::shared_ptr<DownloadControl>, std::less<>> listed;
+
+Result<void> with_listed(std::string_view slug, void (DownloadControl::*act)()) {
+    std::shared_ptr<DownloadControl> control;
+    {
+        std::lock_guard lock(listed_lock);
+        auto it = listed.find(slug);
+        if (it != listed.end()) control = it->second;
+    }
+    if (!control) return fail("no download of \"" + std::string(slug) + "\" is running");
+    ((*control).*act)();
+    return {};
+}
+
+}  // namespace
+
+DownloadControl::State DownloadControl::state() const {
+    std::lock_guard lock(lock_);
+    return state_;
+}
+
+void DownloadControl::pause() {
+    {
+        std::lock_guard lock(lock_);
+        if (state_ == State::cancelled) return;
+        state_ = State::paused;
+    }
+    changed_.notify_all();
+}
+
+void DownloadControl::resume() {
+    {
+        std::lock_guard lock(lock_);
+        if (state_ == State::cancelled) return;
+        state_ = State::running;
+    }
+    changed_.notify_all();
+}
+
+void DownloadControl::cancel() {
+    {
+        std::lock_guard lock(lock_);
+        state_ = State::cancelled;
+    }
+    changed_.notify_all();
+}
+
+DownloadControl::State DownloadControl::wait_while_paused() {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [&] { return state_ != State::paused; });
+    return state_;
+}
+
+DownloadControl::State DownloadControl::sleep_for(std::chrono::steady_clock::duration duration) {
+    std::unique_lock lock(lock_);
+    const State before = state_;
+    changed_.wait_for(lock, duration, [&] { return state_ != before; });
+    return state_;
+}
+
+Result<ListedDownload> ListedDownload::list(std::string slug) {
+    auto control = std::make_shared<DownloadControl>();
+    std::lock_guard lock(listed_lock);
+    if (!listed.emplace(slug, control).second) {
+        return fail("a download of \"" + slug + "\" is running already");
+    }
+    return ListedDownload(std::move(slug), std::move(control));
+}
+
+ListedDownload::ListedDownload(std::string slug, std::shared_ptr<DownloadControl> control)
+    : slug_(std::move(slug)), control_(std::move(control)) {}
+
+ListedDownload::ListedDownload(ListedDownload&& other) noexcept
+    : slug_(std::move(other.slug_)), control_(std::move(other.control_)) {}
+
+ListedDownload::~ListedDownload() {
+    if (!control_) return;
+    std::lock_guard lock(listed_lock);
+    auto it = listed.find(slug_);
+    if (it != listed.end() && it->second == control_) listed.erase(it);
+}
+
+Result<void> pause_download(std::string_view slug) { return with_listed(slug, &DownloadControl::pause); }
+Result<void> resume_download(std::string_view slug) { return with_listed(slug, &DownloadControl::resume); }
+Result<void> cancel_download(std::string_view slug) { return with_listed(slug, &DownloadControl::cancel); }
+
+}  // namespace zandori::install

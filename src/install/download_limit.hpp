@@ -1,0 +1,38 @@
+#pragma once
+// The user's cap on the package download rate, and the pacing that keeps a
+// download under it. Only packages are paced, never the launcher's own update.
+#include <chrono>
+#include <cstdint>
+
+#include "base/result.hpp"
+
+namespace zandori::install {
+
+// Bytes per second; 0 when there is no limit. Read once from the app data
+// folder's download-settings.json; absent or unreadable reads as 0.
+std::uint64_t download_limit();
+
+// Takes effect at once, also for a download that is running, and is kept
+// for the next start.
+Result<void> set_download_limit(std::uint64_t bytes_per_second);
+
+class RateLimiter {
+public:
+    using Time = std::chrono::steady_clock::time_point;
+
+    // How long to wait, after `bytes` more arrived at `now`, for the rate to
+    // stay within `limit` bytes per second (0: no limit, no wait). Idle time
+    // earns no credit beyond a second, so a resumed download cannot burst.
+    std::chrono::steady_clock::duration owed(std::uint64_t bytes, Time now, std::uint64_t limit);
+
+    // Starts the count afresh, after a pause or a reconnection.
+    void restart() { started_ = false; }
+
+private:
+    bool started_ = false;
+    std::uint64_t limit_ = 0;
+    Time start_{};
+    std::uint64_t bytes_ = 0;
+};
+
+}  // namespace zandori::install

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "zip_writer.hpp"
+#include "install/download.hpp"
+#include "install/download_control.hpp"
+#include "install/download_limit.hpp"
+#include "install/install.hpp"
+#include "install/sha256.hpp"
+#include "install/staged_switch.hpp"
+#include "package_server.hpp"
+#include "recorded_events.hpp"
+#include "registry/registry.hpp"
+#include "test_env.hpp"
+#include "test_files.hpp"
+
+using namespace zandori;
+using fixtures::Connection;
+using fixtures::Progress;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto npos = std::string::npos;
+
+// Bytes no two offsets share, so a spliced or shifted package shows.
+std::string package_of(std::size_t size, int version) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(version);
+    for (auto& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+std::string text_of(const install::Package& package) {
+    if (package.bytes()) return {package.bytes()->begin(), package.bytes()->end()};
+    return test_files::read_file(*package.file());
+}
+
+std::string sha256_of(const std::string& bytes) {
+    return install::sha256_hex(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+}
+
+// Short enough that the tests take a moment, and a stall shows within it.
+install::DownloadRules quick_rules() {
+    install::DownloadRules rules;
+    rules.stall_limit = 300ms;
+    rules.retry_waits = {10ms, 20ms, 40ms};
+    return rules;
+}
+
+bool never_goes_back(const std::vector<Progress>& events) {
+    std::uint64_t shown = 0;
+    for (const auto& event : events) {
+        if (event.phase != "download" && event.phase != "paused") continue;
+        if (event.downloaded < shown) return false;
+        shown = event.downloaded;
+    }
+    return true;
+}
+
+// Waits for what another thread is about to do; the deadline only keeps a
+// broken build from hanging.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// The install took every byte the server sent before it held.
+bool shown(fixtures::RecordedEvents& events, std::uint64_t bytes) {
+    for (const auto& event : events.snapshot()) {
+        if (event.phase == "download" && event.downloaded >= bytes) return true;
+    }
+    return false;
+}
+
+bool has_phase(fixtures::RecordedEvents& events, const std::string& phase) {
+    for (const auto& event : events.snapshot()) {
+        if (event.phase == phase) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ResumedDownload, EveryBreakEndsInTheWholePackageOrTheStatedFailure) {
+    const std::size_t n = 200000;
+    const std::vector<std::string> versions = {package_of(n, 0), package_of(n, 1)};
+    struct Row {
+        const char* name;
+        std::vector<Connection> connections;
+        int expected_version;  // -1: the download fails
+        std::string error;
+        std::optional<std::size_t> resent;  // body bytes the server sent twice, when that is certain
+    };
+    const Row rows[] = {
+        {"closed early", {{.stop_at = 1000}}, 0, "", 0},
+        {"closed in the middle", {{.stop_at = n / 2}}, 0, "", 0},
+        {"closed one byte before the end", {{.stop_at = n - 1}}, 0, "", 0},
+        {"closed twice", {{.stop_at = 5000}, {.stop_at = n / 2}}, 0, "", 0},
+        {"silent in the middle", {{.stop_at = n / 2, .silent = true}}, 0, "", 0},
+        {"ignores Range", {{.stop_at = n / 2}, {.ignore_range = true}}, 0, "", n / 2},
+        {"package changed between tries", {{.stop_at = n / 2}, {.version = 1}}, 1, "", n / 2},
+        // The range of another package must never be spliced on: the download starts over.
+        {"changed package's range sent despite If-Range",
+         {{.stop_at = n / 2}, {.ignore_if_range = true, .version = 1}},
+         1,
+         "",
+         std::nullopt},
+        {"closes early on every try",
+         {{.stop_at = n / 2}, {.stop_at = n / 2}, {.stop_at = n / 2}, {.stop_at = n / 2}},
+         -1,
+         "download read failed: response body closed before all bytes were read (gave up after 4 tries)",
+         0},
+        {"silent on every try",
+         {{.stop_at = n / 2, .silent = true},
+          {.stop_at = n / 2, .silent = true},
+          {.stop_at = n / 2, .silent = true},
+          {.stop_at = n / 2, .silent = true}},
+         -1,
+         "download read failed: no data arrived for 300 ms (gave up after 4 tries)",
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fixtures::PackageServer server(versions, row.connections);
+        fixtures::RecordedEvents events;
+        auto package =
+            install::fetch_package("keyjam", server.url(), events, fixtures::SteppingClock{1s}, {}, quick_rules());
+        if (row.expected_version < 0) {
+            ASSERT_FALSE(package.ok());
+            EXPECT_EQ(package.error(), row.error);
+        } else {
+            ASSERT_TRUE(package.ok()) << package.error();
+            const std::string& expected = versions[static_cast<std::size_t>(row.expected_version)];
+            EXPECT_TRUE(text_of(*package) == expected);
+            EXPECT_EQ(package->sha256(), sha256_of(expected));
+            EXPECT_EQ(events.progress.back(), (Progress{"keyjam", "download", n, n, 0}));
+        }
+        if (row.resent) {
+            const std::size_t sent = server.body_bytes_sent();
+            const std::size_t whole = row.expected_version < 0 ? row.connections.front().stop_at : n;
+            EXPECT_EQ(sent - whole, *row.resent);
+        }
+        EXPECT_TRUE(never_goes_back(events.progress));
+        const auto requests = server.requests();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_NE(requests[0].find("Accept-Encoding: identity"), npos) << requests[0];
+        EXPECT_EQ(requests[0].find("Range:"), npos) << requests[0];
+        EXPECT_NE(requests[1].find("If-Range: \"v0\""), npos) << requests[1];
+    }
+}
+
+TEST(ResumedDownload, WithoutAValidatorADownloadStartsOverRatherThanSplice) {
+    // No ETag, no Last-Modified: nothing proves the rest belongs to the same package.
+    const std::string body = package_of(100000, 0);
+    int connection = 0;
+    fixtures::LoopbackHttp http([&](int client, const std::string&) {
+        std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+        fixtures::send_all(client, reply + (connection++ == 0 ? body.substr(0, 30000) : body));
+    });
+    fixtures::RecordedEvents events;
+    auto package =
+        install::fetch_package("keyjam", http.url("/p"), events, fixtures::SteppingClock{1s}, {}, quick_rules());
+    ASSERT_TRUE(package.ok()) << package.error();
+    EXPECT_TRUE(text_of(*package) == body);
+    EXPECT_EQ(connection, 2);
+    EXPECT_TRUE(never_goes_back(events.progress));
+}
+
+class LargePackage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = test_env::make_temp_dir("zandori large-");
+        data_ = test_env::use_roaming_data_dir(root_ / "data") / "com.zandori.launcher";
+    }
+    void TearDown() override {
+        fs::remove_all(data_);
+        fs::remove_all(root_);
+    }
+
+    fs::path tool_dir() const { return data_ / "tools" / "goo-arena"; }
+    fs::path spool_dir() const { return data_ / "downloads"; }
+    bool spool_is_empty() const {
+        std::error_code ec;
+        return !fs::exists(spool_dir(), ec) || fs::is_empty(spool_dir(), ec);
+    }
+
+    std::future<Result<void>> start_install(const std::string& url, const std::string& package) {
+        install::InstallRequest request{"goo-arena", "2.0.0", url, "run.exe", "zip", sha256_of(package)};
+        install::DownloadRules rules = quick_rules();
+        // Far below the package, so it must go through the file.
+        rules.memory_bound = 64 * 1024;
+        return std::async(std::launch::async, [this, request, rules] {
+            return install::install_tool(
+                request, events_, fixtures::SteppingClock{1s},
+                [](const fs::path&) -> Result<std::uint64_t> { return std::uint64_t(1) << 40; }, rules);
+        });
+    }
+
+    fs::path root_, data_;
+    fixtures::RecordedEvents events_;
+};
+
+TEST_F(LargePackage, GoesThroughAPrivateFileThatNothingOutlives) {
+    const std::string program = package_of(300000, 0);
+    const std::string package = fixtures::make_zip({{"run.exe", program, 0}});
+    const std::size_t half = package.size() / 2;
+
+    {
+        SCOPED_TRACE("success, after a connection that closed");
+        fixtures::PackageServer server({package}, {{.stop_at = half}});
+        server.hold_at(half / 2);
+        auto install = start_install(server.url(), package);
+        ASSERT_TRUE(eventually([&] { return shown(events_, half / 2); }));
+        const fs::path part = spool_dir() / "goo-arena.part";
+        EXPECT_TRUE(fs::exists(part));
+#ifndef _WIN32
+        EXPECT_EQ(fs::status(part).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(spool_dir()).permissions(), fs::perms::owner_all);
+#endif
+        server.release();
+        auto done = install.get();
+        ASSERT_TRUE(done.ok()) << done.error();
+        EXPECT_TRUE(test_files::read_file(tool_dir() / "run.exe") == program);
+        EXPECT_TRUE(spool_is_empty());
+    }
+    {
+        SCOPED_TRACE("failure");
+        events_.progress.clear();
+        fs::remove_all(tool_dir());
+        ASSERT_TRUE(registry::save_registry({}).ok());
+        std::vector<Connection> always_cut(4, Connection{.stop_at = half});
+        fixtures::PackageServer server({package}, always_cut);
+        auto done = start_install(server.url(), package).get();
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error().rfind("download read failed: ", 0), 0u) << done.error();
+        EXPECT_TRUE(spool_is_empty());
+        EXPECT_FALSE(fs::exists(tool_dir()));
+    }
+    {
+        SCOPED_TRACE("cancel");
+        events_.progress.clear();
+        fixtures::PackageServer server({package}, {});
+        server.hold_at(half);
+        auto install = start_install(server.url(), package);
+        ASSERT_TRUE(eventually([&] { return shown(events_, half); }));
+        EXPECT_TRUE(fs::exists(spool_dir() / "goo-arena.part"));
+        ASSERT_TRUE(install::cancel_download("goo-arena").ok());
+        auto done = install.get();
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error(), "install cancelled");
+        EXPECT_TRUE(spool_is_empty());
+        EXPECT_FALSE(fs::exists(tool_dir()));
+        EXPECT_TRUE(registry::load_registry().empty());
+    }
+}
+
+TEST_F(LargePackage, RecoveryAtStartRemovesWhatAnInterruptedDownloadLeft) {
+    test_files::write_file(spool_dir() / "goo-arena.part", "half a package");
+    install::recover_interrupted_installs();
+    EXPECT_TRUE(spool_is_empty());
+}
+
+TEST_F(LargePackage, PauseResumeAndCancelReachTheRunningDownload) {
+    const std::string package = fixtures::make_zip({{"run.exe", package_of(300000, 0), 0}});
+    const std::size_t held_at = package.size() / 3;
+    EXPECT_EQ(install::pause_download("goo-arena").error(), "no download of \"goo-arena\" is running");
+
+    {
+        SCOPED_TRACE("pause, then resume");
+        fixtures::PackageServer server({package}, {});
+        server.hold_at(held_at);
+        auto install = start_install(server.url(), package);
+        ASSERT_TRUE(eventually([&] { return shown(events_, held_at); }));
+        ASSERT_TRUE(install::pause_download("goo-arena").ok());
+        ASSERT_TRUE(eventually([&] { return has_phase(events_, "paused"); }));
+        // The pause ended the connection, and the server saw it go.
+        ASSERT_TRUE(eventually([&] { return !server.holding(); }));
+        server.release();
+        ASSERT_TRUE(install::resume_download("goo-arena").ok());
+        auto done = install.get();
+        ASSERT_TRUE(done.ok()) << done.error();
+
+        const auto events = events_.snapshot();
+        std::size_t paused = 0;
+        for (const auto& event : events) {
+            if (event.phase != "paused") continue;
+            ++paused;
+            EXPECT_EQ(event, (Progress{"goo-arena", "paused", held_at, package.size(), 0}));
+        }
+        EXPECT_EQ(paused, 1u);
+        EXPECT_TRUE(never_goes_back(events));
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_NE(requests[1].find("Range: bytes=" + std::to_string(held_at) + "-"), npos) << requests[1];
+        EXPECT_EQ(server.body_bytes_sent(), package.size());
+        EXPECT_EQ(install::resume_download("goo-arena").error(), "no download of \"goo-arena\" is running");
+    }
+    {
+        SCOPED_TRACE("cancel while paused");
+        events_.progress.clear();
+        fixtures::PackageServer server({package}, {});
+        server.hold_at(held_at);
+        auto install = start_install(server.url(), package);
+        ASSERT_TRUE(eventually([&] { return shown(events_, held_at); }));
+        ASSERT_TRUE(install::pause_download("goo-arena").ok());
+        ASSERT_TRUE(eventually([&] { return has_phase(events_, "paused"); }));
+        ASSERT_TRUE(install::cancel_download("goo-arena").ok());
+        auto done = install.get();
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.error(), "install cancelled");
+        // The earlier version stays whole and recorded.
+        EXPECT_TRUE(test_files::read_file(tool_dir() / "run.exe") == package_of(300000, 0));
+        EXPECT_EQ(registry::load_registry().at("goo-arena").version, "2.0.0");
+        EXPECT_TRUE(spool_is_empty());
+        EXPECT_EQ(install::cancel_download("goo-arena").error(), "no download of \"goo-arena\" is running");
+    }
+}
+
+TEST(RateLimiter, OwesTheTimeThatKeepsTheRateWithinTheLimit) {
+    using Time = install::RateLimiter::Time;
+    install::RateLimiter limiter;
+    struct Step {
+        const char* name;
+        std::uint64_t bytes;
+        int at_ms;
+        std::uint64_t limit;
+        int owed_ms;
+    };
+    const Step steps[] = {
+        {"no limit", 100000, 0, 0, 0},
+        {"first piece at 1000 B/s: a second's worth", 1000, 0, 1000, 1000},
+        {"after that second, the next piece", 500, 1000, 1000, 500},
+        {"arriving late owes less", 500, 1900, 1000, 100},
+        {"a new limit starts the count again", 4000, 2000, 2000, 2000},
+        {"idle beyond a second earns no burst", 2000, 10000, 2000, 1000},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto owed = limiter.owed(step.bytes, Time(std::chrono::milliseconds(step.at_ms)), step.limit);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(owed).count(), step.owed_ms);
+    }
+}
+
+TEST(DownloadLimit, IsKeptInTheAppDataFolder) {
+    const fs::path root = test_env::make_temp_dir("zandori limit-");
+    const fs::path data = test_env::use_roaming_data_dir(root / "data") / "com.zandori.launcher";
+    ASSERT_TRUE(install::set_download_limit(250000).ok());
+    EXPECT_EQ(install::download_limit(), 250000u);
+    EXPECT_EQ(test_files::read_file(data / "download-settings.json"), "{\"bytesPerSecond\":250000}\n");
+    ASSERT_TRUE(install::set_download_limit(0).ok());
+    EXPECT_EQ(install::download_limit(), 0u);
+    fs::remove_all(data);
+    fs::remove_all(root);
+}
+
+TEST_F(LargePackage, SetupProgramRunsFromTheDownloadedFile) {
+    // The padding puts the package past the bound; the line that leaves the
+    // executable comes last, so only a whole copy of the file installs.
+    const std::string script = "#!/bin/sh\n#" + std::string(100000, 'x') +
+                               "\ndir=\"${3#/D=}\"\nmkdir -p \"$dir\" && echo keyjam > \"$dir/keyjam.exe\"\n";
+    fixtures::PackageServer server({script}, {{.stop_at = script.size() / 2}});
+    test_env::use_temp_dir(root_);
+    install::DownloadRules rules = quick_rules();
+    rules.memory_bound = 4096;
+    auto done = install::install_tool(
+        {"keyjam", "1.4.0", server.url()}, events_, fixtures::SteppingClock{1s},
+        [](const fs::path&) -> Result<std::uint64_t> { return std::uint64_t(1) << 40; }, rules);
+    test_env::forget_temp_dir();
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_EQ(test_files::read_file(data_ / "tools" / "keyjam" / "keyjam.exe"), "keyjam\n");
+    EXPECT_TRUE(spool_is_empty());
+}
