@@ -1,4 +1,6 @@
 #pragma once
+// SHA-256 fed piece by piece, so a package can be hashed while it arrives.
+// Uses the processor's SHA instructions where there are any.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -6,20 +8,22 @@
 
 namespace zandori::install {
 
-// Lower-case hexadecimal SHA-256 of `bytes`.
-std::string sha256_hex(std::span<const unsigned char> bytes);
-
-// SHA-256 taken piece by piece, as a package arrives.
 class Sha256 {
 public:
     Sha256();
+
     void update(std::span<const unsigned char> bytes);
     // Lower-case hexadecimal; the digest of what was given so far.
     std::string hex() const;
 
 private:
-    // libsodium's state, kept opaque so that its header stays in one file.
-    alignas(std::uint64_t) std::array<unsigned char, 128> state_;
+    std::array<std::uint32_t, 8> state_;
+    std::array<unsigned char, 64> block_;
+    std::size_t block_used_ = 0;
+    std::uint64_t total_ = 0;
 };
+
+// Lower-case hexadecimal SHA-256 of `bytes`.
+std::string sha256_hex(std::span<const unsigned char> bytes);
 
 }  // namespace zandori::install

@@ -183,10 +183,10 @@ TEST_F(ZipTest, BadArchivesAndEntriesAreRefused) {
     }
 }
 
-TEST_F(ZipTest, AMissingFileFailsWithTheSystemsText) {
+TEST_F(ZipTest, AMissingFileFailsWithTheReadersText) {
     auto archive = zip::Archive::open_file(root_ / "nothing.zip");
     ASSERT_FALSE(archive.ok());
-    EXPECT_NE(archive.error().find("No such file or directory"), std::string::npos) << archive.error();
+    EXPECT_EQ(archive.error(), "No such file");
 }
 
 TEST_F(ZipTest, ManyFilesUnpackWithSeveralReaders) {
