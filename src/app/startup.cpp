@@ -15,6 +15,7 @@
 #include "commands/manage_commands.hpp"
 #include "commands/opener.hpp"
 #include "commands/process.hpp"
+#include "install/download_control.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/self_process.hpp"
@@ -113,6 +114,9 @@ int start(const shell::Options& options) {
             // Games and tools learn at once that nobody relays any more, and
             // the port is free for the next start.
             if (relay) relay->stop();
+            // A download that breaks now ends its install rather than trying
+            // again: the launcher is on its way out.
+            install::end_retries_of_running_downloads();
         },
         options);
     if (setup_failure) return fatal("Failed to setup app: " + *setup_failure);

@@ -314,12 +314,14 @@ Result<Package> fetch_package(std::string_view slug, const std::string& url, Eve
             return fail("download read failed: " + d.reason + " (gave up after " + std::to_string(failed_tries + 1) +
                         " tries)");
         }
+        if (control && control->retries_ended()) return fail("download read failed: " + d.reason);
         const auto wait = rules.retry_waits[failed_tries++];
         logging::warn("zandori::install", "the download of \"" + std::string(slug) + "\" broke off at byte " +
                                               std::to_string(d.sink.size()) + " (" + d.reason + "); trying again in " +
                                               duration_text(wait));
         if (control) {
             control->sleep_for(wait);
+            if (control->retries_ended()) return fail("download read failed: " + d.reason);
         } else {
             std::this_thread::sleep_for(wait);
         }

@@ -55,6 +55,19 @@ void DownloadControl::cancel() {
     changed_.notify_all();
 }
 
+void DownloadControl::end_retries() {
+    {
+        std::lock_guard lock(lock_);
+        retries_ended_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool DownloadControl::retries_ended() const {
+    std::lock_guard lock(lock_);
+    return retries_ended_;
+}
+
 DownloadControl::State DownloadControl::wait_while_paused() {
     std::unique_lock lock(lock_);
     changed_.wait(lock, [&] { return state_ != State::paused; });
@@ -64,7 +77,7 @@ DownloadControl::State DownloadControl::wait_while_paused() {
 DownloadControl::State DownloadControl::sleep_for(std::chrono::steady_clock::duration duration) {
     std::unique_lock lock(lock_);
     const State before = state_;
-    changed_.wait_for(lock, duration, [&] { return state_ != before; });
+    changed_.wait_for(lock, duration, [&] { return state_ != before || retries_ended_; });
     return state_;
 }
 
@@ -93,5 +106,10 @@ ListedDownload::~ListedDownload() {
 Result<void> pause_download(std::string_view slug) { return with_listed(slug, &DownloadControl::pause); }
 Result<void> resume_download(std::string_view slug) { return with_listed(slug, &DownloadControl::resume); }
 Result<void> cancel_download(std::string_view slug) { return with_listed(slug, &DownloadControl::cancel); }
+
+void end_retries_of_running_downloads() {
+    std::lock_guard lock(listed_lock);
+    for (auto& [slug, control] : listed) control->end_retries();
+}
 
 }  // namespace zandori::install

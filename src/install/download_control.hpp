@@ -22,6 +22,10 @@ public:
     void pause();   // no effect once cancelled
     void resume();  // no effect once cancelled
     void cancel();
+    // The launcher is closing: a break ends the download instead of another
+    // try, which could not finish before the process ends.
+    void end_retries();
+    bool retries_ended() const;
 
     // Blocks while paused; the state that ended the wait.
     State wait_while_paused();
@@ -33,6 +37,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable changed_;
     State state_ = State::running;
+    bool retries_ended_ = false;
 };
 
 // The control of `slug`'s download, listed for the commands while it lives.
@@ -57,5 +62,8 @@ private:
 Result<void> pause_download(std::string_view slug);
 Result<void> resume_download(std::string_view slug);
 Result<void> cancel_download(std::string_view slug);
+
+// Ends the retries of every download running now (the launcher is closing).
+void end_retries_of_running_downloads();
 
 }  // namespace zandori::install
