@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <vector>
 
 #include "../install/http_server.hpp"
 #include "../install/recorded_events.hpp"
 #include "fixtures.hpp"
 #include "install/install.hpp"
 #include "install/setup_route.hpp"
+#include "install/sha256.hpp"
 #include "registry/registry.hpp"
 #include "temp_app_data.hpp"
 #include "test_env.hpp"
@@ -25,8 +27,10 @@ std::string bytes_of(const fs::path& file) {
 }
 
 install::Package package_of(const fs::path& file) {
-    std::string bytes = bytes_of(file);
-    return install::Package(bytes.begin(), bytes.end());
+    const std::string text = bytes_of(file);
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    std::string digest = install::sha256_hex(bytes);
+    return install::Package(std::move(bytes), std::move(digest));
 }
 
 }  // namespace
