@@ -69,9 +69,13 @@ Var Passive
 Var Relaunch
 Var Update
 Var LauncherArgs
+Var RemoveData
 
 Page directory SkipInPassiveMode
 Page instfiles
+; The uninstaller's one question stands for its confirmation page, and its
+; progress closes by itself.
+UninstPage instfiles
 
 Function .onInit
   ${GetParameters} $0
@@ -138,6 +142,13 @@ Function AskWithoutWebView2Runtime
   ${EndIf}
   MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION "Zandori needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.$\n$\nMicrosoft offers it at https://developer.microsoft.com/microsoft-edge/webview2/$\n$\nInstall Zandori anyway? It starts once the runtime is installed." /SD IDOK IDOK +2
   Quit
+FunctionEnd
+
+Function un.onInit
+  StrCpy $RemoveData 0
+  MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the programs installed through Zandori, and Zandori's data (sign-in, settings, logs)?$\n$\nChoose No to keep them: installing Zandori again finds them." /SD IDNO IDNO +2
+  StrCpy $RemoveData 1
+  SetAutoClose true
 FunctionEnd
 
 Function SkipInPassiveMode
@@ -228,11 +239,10 @@ Section "Zandori"
 SectionEnd
 
 Section "Uninstall"
-  ; Asked before anything goes, so the answer covers the whole uninstall.
-  MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also remove the programs installed through Zandori, and Zandori's data (sign-in, settings, logs)?$\n$\nChoose No to keep them: installing Zandori again finds them." /SD IDNO IDNO keep_data
-  RMDir /r "$APPDATA\${APP_IDENTIFIER}"
-  RMDir /r "$LOCALAPPDATA\${APP_IDENTIFIER}"
-  keep_data:
+  ${If} $RemoveData == 1
+    RMDir /r "$APPDATA\${APP_IDENTIFIER}"
+    RMDir /r "$LOCALAPPDATA\${APP_IDENTIFIER}"
+  ${EndIf}
 
   Delete "$INSTDIR\zandori.exe"
   Delete "$INSTDIR\zandori.exe.old"

@@ -52,7 +52,8 @@ check "the setup verifies against the authority" signed_by_us "$work/setup.exe"
 cp "$work/verify.txt" "$work/setup-verify.txt"
 
 # What the setup installs: the launcher and the uninstaller it wrote.
-wine "$work/setup.exe" /S "/D=Z:$work/installed" >/dev/null 2>&1
+# NSIS takes the folder after /D= as a Windows path, backslashes and all.
+wine "$work/setup.exe" /S "/D=$(winepath -w "$work/installed" 2>/dev/null)" >/dev/null 2>&1
 wineserver -w 2>/dev/null || true
 check "the installed launcher verifies" signed_by_us "$work/installed/zandori.exe"
 check "the installed uninstaller verifies" signed_by_us "$work/installed/uninstall.exe"
