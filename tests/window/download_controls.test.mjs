@@ -150,16 +150,19 @@ test('a download paused and resumed from the keyboard continues and installs who
   assert.deepEqual(paused.buttons, ['Resume', 'Cancel']);
   assert.equal(paused.focused, 'Resume');
   assert.equal(paused.label, 'Installing...');
-  // Nothing moves while paused, however long the wait.
+  // The page says Paused at the press; the transfer stops at its next piece,
+  // whose figure may still arrive. From then on nothing moves, however long the wait.
+  await sleep(500);
+  const stopped = await page();
   await sleep(1500);
   const still = await page();
   assert.equal(still.phase, 'Paused');
-  assert.equal(still.percent, paused.percent);
+  assert.equal(still.percent, stopped.percent);
 
   await launcher.pressKeys(enter);
   await until('the download going on past the pause', async () => {
     const shown = await page();
-    return shown.phase === 'Downloading' && shown.percent > paused.percent;
+    return shown.phase === 'Downloading' && shown.percent > stopped.percent;
   });
   assert.equal((await page()).focused, 'Pause');
 
