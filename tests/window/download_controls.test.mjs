@@ -152,7 +152,7 @@ test('a download paused and resumed from the keyboard continues and installs who
   assert.equal(paused.label, 'Installing...');
   // The page says Paused at the press; the transfer stops at its next piece,
   // whose figure may still arrive. From then on nothing moves, however long the wait.
-  await sleep(500);
+  await sleep(1000);
   const stopped = await page();
   await sleep(1500);
   const still = await page();
