@@ -30,9 +30,21 @@ public:
         app_indicator_set_icon_full(indicator_, icon.stem().c_str(), "Zandori");
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
         build_menu({});
-        // Whether a status-notifier host is there, followed as it comes and goes.
-        watch_ = g_bus_watch_name(
-            G_BUS_TYPE_SESSION, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        // Whether a status-notifier host is there, asked now (the launcher may
+        // start hidden in it) and then followed as it comes and goes.
+        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!bus_) return;
+        GVariant* owned = g_dbus_connection_call_sync(
+            bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        if (owned) {
+            gboolean present = FALSE;
+            g_variant_get(owned, "(b)", &present);
+            watcher_present_ = present;
+            g_variant_unref(owned);
+        }
+        watch_ = g_bus_watch_name_on_connection(
+            bus_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
                 static_cast<GtkTray*>(self)->watcher_present_ = true;
             },
@@ -43,7 +55,8 @@ public:
     }
 
     ~GtkTray() override {
-        g_bus_unwatch_name(watch_);
+        if (watch_) g_bus_unwatch_name(watch_);
+        if (bus_) g_object_unref(bus_);
         g_object_unref(indicator_);
     }
 
@@ -106,6 +119,7 @@ private:
 
     TrayActions actions_;
     AppIndicator* indicator_ = nullptr;
+    GDBusConnection* bus_ = nullptr;
     guint watch_ = 0;
     bool watcher_present_ = false;
     std::vector<std::string> games_;

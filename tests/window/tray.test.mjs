@@ -13,7 +13,7 @@ import { afterEach, test } from 'node:test';
 
 import { closeGuardDialog, pressDialogButton } from './close_guard.mjs';
 import { launcherWindowShown, startSessionBus, startStatusNotifierHost, startXembedTray } from './tray.mjs';
-import { launcherBinary, removeTree, repoRoot, startLauncher, until } from './webdriver.mjs';
+import { launcherBinary, removeTree, repoRoot, startLauncher, until, writeFile } from './webdriver.mjs';
 
 const sendCloseRequest = join(repoRoot, 'build/tests/send-close-request');
 const relay = 'http://127.0.0.1:9870';
@@ -24,10 +24,11 @@ afterEach(async () => {
   while (cleanups.length > 0) await cleanups.pop()();
 });
 
-async function launcherOn(bus) {
+async function launcherOn(bus, more = {}) {
   const configHome = mkdtempSync(join(tmpdir(), 'zandori-config-'));
   const launcher = await startLauncher({
     env: { DBUS_SESSION_BUS_ADDRESS: bus.address, XDG_CONFIG_HOME: configHome },
+    ...more,
   });
   cleanups.push(async () => {
     await launcher.stop();
@@ -186,4 +187,16 @@ test('without a tray close to tray is unavailable and says why; an XEmbed tray m
   await until('close to tray on', async () => (await choice(launcher, 'Close to tray')).checked);
   execFileSync(sendCloseRequest, [String(launcher.launcherPid())]);
   await until('the window to hide in the XEmbed tray', async () => !launcherWindowShown());
+});
+
+test('started by the system with close to tray on, the launcher waits in the tray until Show', async () => {
+  const { bus, tray } = await desktop({ host: true });
+  const keepInTray = (dataHome) =>
+    writeFile(join(dataHome, 'com.zandori.launcher/behaviour.json'), '{"close_to_tray": true}');
+  const { launcher } = await launcherOn(bus, { prepare: keepInTray, args: ['--started-by-system'] });
+  await tray.waitFor('registered');
+  assert.equal(launcherWindowShown(), false);
+  await tray.ask('press Show Zandori', 'pressed');
+  await until('the window shown', async () => launcherWindowShown());
+  assert.equal(await launcher.run(`return document.querySelector('main') !== null;`), true);
 });
