@@ -50,6 +50,17 @@ std::string autostart_entry(const std::filesystem::path& executable) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
+std::filesystem::path lasting_executable_path(const std::filesystem::path& executable) {
+    auto version_folder = executable.parent_path();
+    if (version_folder.parent_path().filename() != "versions") return executable;
+    auto current = version_folder.parent_path().parent_path() / "current";
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(current, ec) || !std::filesystem::equivalent(current, version_folder, ec)) {
+        return executable;
+    }
+    return current / executable.filename();
+}
+
 std::wstring run_key_command(const std::filesystem::path& executable) {
     return L"\"" + executable.wstring() + L"\" " +
            std::wstring(started_by_system_argument.begin(), started_by_system_argument.end());

@@ -38,7 +38,13 @@ Result<bool> starts_with_system();
 // is not there succeeds.
 Result<void> set_start_with_system(bool on, const std::filesystem::path& executable);
 
-// The running launcher's own executable.
+// The running launcher's own executable, as the system resolved it.
 Result<std::filesystem::path> own_executable();
+
+// The path to start `executable` by: one that outlives updates. A launcher
+// installed per user runs from <root>/versions/<version>-<id>/, a folder the
+// next update removes; <root>/current links to the version in use and is
+// what to start while it points at the running one.
+std::filesystem::path lasting_executable_path(const std::filesystem::path& executable);
 
 }  // namespace zandori::platform

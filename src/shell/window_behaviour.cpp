@@ -65,7 +65,7 @@ Result<void> WindowBehaviour::set(const std::string& setting, bool on) {
     if (setting == "start_with_system") {
         auto executable = platform::own_executable();
         if (!executable) return Error{executable.error()};
-        return platform::set_start_with_system(on, *executable);
+        return platform::set_start_with_system(on, platform::lasting_executable_path(*executable));
     }
     Behaviour changed = behaviour_;
     if (setting == "close_to_tray") {

@@ -57,3 +57,34 @@ TEST(AutostartEntry, IsWrittenUnderTheConfigHomeAndRemoved) {
     test_env::set("HOME", real_home);
     fs::remove_all(home);
 }
+
+// A launcher installed per user runs from a version folder that the next
+// update removes: the entry starts it through the link to the version in use.
+TEST(AutostartEntry, StartsThroughTheLinkThatOutlivesUpdates) {
+    auto root = test_env::make_temp_dir("zandori-install-");
+    const auto running = root / "versions" / "1.2.0-ab12" / "zandori";
+    test_files::write_file(running, "");
+    test_files::write_file(root / "versions" / "1.1.0-cd34" / "zandori", "");
+    test_files::write_file(root / "elsewhere" / "zandori", "");
+    struct Row {
+        const char* name;
+        const char* current;  // where <root>/current links; null: no link
+        fs::path executable;
+        fs::path started;
+    };
+    const Row rows[] = {
+        {"current links to the running version", "versions/1.2.0-ab12", running, root / "current" / "zandori"},
+        {"current links to another version: the running one is all there is", "versions/1.1.0-cd34", running, running},
+        {"no link", nullptr, running, running},
+        {"not in a version folder", "versions/1.2.0-ab12", root / "elsewhere" / "zandori",
+         root / "elsewhere" / "zandori"},
+        {"a system install", nullptr, "/usr/bin/zandori", "/usr/bin/zandori"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(root / "current");
+        if (row.current) fs::create_directory_symlink(row.current, root / "current");
+        EXPECT_EQ(lasting_executable_path(row.executable), row.started);
+    }
+    fs::remove_all(root);
+}
