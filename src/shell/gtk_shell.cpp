@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/config.hpp"
@@ -12,11 +13,14 @@
 #include "platform/platform.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/close_guard.hpp"
+#include "shell/close_to_tray.hpp"
 #include "shell/dispatch.hpp"
 #include "shell/follow_navigation.hpp"
 #include "shell/page_policy.hpp"
 #include "shell/running_workers.hpp"
 #include "shell/shell.hpp"
+#include "shell/tray.hpp"
+#include "shell/window_behaviour.hpp"
 
 namespace zandori::shell {
 namespace {
@@ -38,6 +42,9 @@ void post_to_main(std::function<void()> work) {
         },
         task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
+
+// How often the tray learns which games are registered.
+constexpr guint running_games_interval = 2;
 
 constexpr const char* not_responding_question = "The launcher is not responding. Close it anyway?";
 
@@ -67,6 +74,12 @@ public:
             webkit_web_view_load_uri(web_view_, start_url_.c_str());
         }
         add_window_operations();
+        behaviour_.emplace(files_, TrayActions{[this] { show_window(); }, [this] { quit_from_tray(); }});
+        behaviour_->add_commands(table_);
+        // Started with the system, the launcher waits in the tray when the
+        // user chose to keep it there.
+        if (!(options.started_by_system && behaviour_->closes_to_tray())) show_window();
+        g_timeout_add_seconds(running_games_interval, on_running_games_interval, this);
         auto end_run = [this](int exit_code) {
             exit_code_ = exit_code;
             // Ends the event loop; run() then closes in order.
@@ -222,8 +235,22 @@ private:
                              gtk_main_quit();
                          }),
                          this);
-        gtk_widget_show_all(window_);
+        // Shown by show_window(), unless the launcher starts in the tray.
+        gtk_widget_show(no_title_bar);
+        gtk_widget_show(GTK_WIDGET(web_view_));
+    }
+
+    void show_window() {
+        if (!web_view_) return;
+        gtk_widget_show(window_);
         gtk_window_present(GTK_WINDOW(window_));
+    }
+
+    static gboolean on_running_games_interval(gpointer data) {
+        auto* self = static_cast<GtkShell*>(data);
+        if (!self->web_view_) return G_SOURCE_REMOVE;
+        if (self->state_.relay) self->behaviour_->show_running(self->state_.relay->registered_slugs());
+        return G_SOURCE_CONTINUE;
     }
 
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -302,11 +329,39 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, GtkShell* self) {
         // While the interface guards closing, a close request is its to decide;
         // it answers with window.destroy when the window may go.
-        if (self->close_guard_.request_close(self->web_view_ && self->page_is_ours()) == CloseRequest::close) {
-            return FALSE;
+        switch (self->behaviour_->decide(self->close_guard_, CloseOrigin::window,
+                                         self->web_view_ && self->page_is_ours())) {
+            case CloseAction::close:
+                return FALSE;
+            case CloseAction::hide:
+                self->hide_to_tray();
+                return TRUE;
+            case CloseAction::ask_page:
+                self->ask_page_to_close(self->close_guard_.last_request());
+                return TRUE;
         }
-        self->ask_page_to_close(self->close_guard_.last_request());
         return TRUE;
+    }
+
+    void hide_to_tray() {
+        gtk_widget_hide(window_);
+        behaviour_->hidden_to_tray();
+    }
+
+    // Quit means to end the launcher: the page is shown, since it may ask first.
+    void quit_from_tray() {
+        if (!web_view_) return;
+        switch (behaviour_->decide(close_guard_, CloseOrigin::tray_quit, page_is_ours())) {
+            case CloseAction::close:
+                gtk_widget_destroy(window_);
+                return;
+            case CloseAction::hide:
+                return;
+            case CloseAction::ask_page:
+                show_window();
+                ask_page_to_close(close_guard_.last_request());
+                return;
+        }
     }
 
     struct CloseAsked {
@@ -414,6 +469,7 @@ private:
     WebKitWebView* web_view_ = nullptr;
     Press last_press_;
     CloseGuard close_guard_;
+    std::optional<WindowBehaviour> behaviour_;
     GtkWidget* question_ = nullptr;  // "close anyway?" while it is shown
     std::string start_url_;
     RunningWorkers workers_;

@@ -32,6 +32,9 @@ struct Options {
     // Lets a WebDriver drive the window (WebKitWebDriver on Linux, Edge's
     // through WebView2's remote debugging on Windows); never on in a normal start.
     bool automation = false;
+    // The system started the launcher as the user signed in: it waits in the
+    // tray when the user keeps it there.
+    bool started_by_system = false;
 };
 
 // Runs once on the main thread after the window exists and before the page's

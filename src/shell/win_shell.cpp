@@ -21,6 +21,7 @@
 #include "platform/win32_text.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/close_guard.hpp"
+#include "shell/close_to_tray.hpp"
 #include "shell/dispatch.hpp"
 #include "shell/follow_navigation.hpp"
 #include "shell/embedded_response.hpp"
@@ -29,6 +30,7 @@
 #include "shell/running_workers.hpp"
 #include "shell/shell.hpp"
 #include "shell/web_message.hpp"
+#include "shell/window_behaviour.hpp"
 #include "shell/window_geometry.hpp"
 
 namespace zandori::shell {
@@ -46,6 +48,9 @@ constexpr UINT wake_message = WM_APP + 1;
 // Destroys the window once the web view's callback that asked for it has
 // returned: the web view is closed outside its own callbacks.
 constexpr UINT destroy_message = WM_APP + 2;
+// How often the tray learns which games are registered.
+constexpr UINT_PTR running_games_timer = 1;
+constexpr UINT running_games_interval_ms = 2000;
 // Where a WebDriver for Edge attaches (ms:edgeOptions debuggerAddress) when
 // the launcher runs with --automation.
 constexpr int automation_port = 9222;
@@ -313,6 +318,12 @@ public:
             return Error{started.error()};
         }
         add_window_operations();
+        behaviour_.emplace(files_, TrayActions{[this] { show_window(); }, [this] { quit_from_tray(); }});
+        behaviour_->add_commands(table_);
+        // Started with the system, the launcher waits in the tray when the
+        // user chose to keep it there.
+        if (!(options.started_by_system && behaviour_->closes_to_tray())) show_window();
+        SetTimer(hwnd_.load(), running_games_timer, running_games_interval_ms, nullptr);
         auto end_run = [this](int exit_code) {
             exit_code_ = exit_code;
             // Ends the event loop; run() then closes in order.
@@ -403,9 +414,30 @@ private:
         hwnd_ = window;
         const MARGINS shadow{0, 0, 0, 1};
         DwmExtendFrameIntoClientArea(window, &shadow);
-        ShowWindow(window, SW_SHOWNORMAL);
-        UpdateWindow(window);
         return {};
+    }
+
+    void show_window() {
+        HWND window = hwnd_.load();
+        if (!window) return;
+        ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOWNORMAL);
+        UpdateWindow(window);
+        SetForegroundWindow(window);
+    }
+
+    // Quit means to end the launcher: the page is shown, since it may ask first.
+    void quit_from_tray() {
+        switch (behaviour_->decide(close_guard_, CloseOrigin::tray_quit, web_view_ && page_is_ours())) {
+            case CloseAction::close:
+                destroy_later();
+                return;
+            case CloseAction::hide:
+                return;
+            case CloseAction::ask_page:
+                show_window();
+                emit("close-requested", nlohmann::ordered_json::object());
+                return;
+        }
     }
 
     Result<void> create_web_view(const Loader& loader, const Options& options) {
@@ -711,13 +743,27 @@ private:
                 return 0;
             }
             case WM_CLOSE:
+                // Not shown before the behaviour exists; the system asks again.
+                if (!behaviour_) return 0;
                 // While the interface guards closing, a close request is its to
                 // decide; it answers with window.destroy when the window may go.
-                if (close_guard_.request_close(web_view_ && page_is_ours()) == CloseRequest::ask_page) {
-                    emit("close-requested", nlohmann::ordered_json::object());
-                    return 0;
+                switch (behaviour_->decide(close_guard_, CloseOrigin::window, web_view_ && page_is_ours())) {
+                    case CloseAction::ask_page:
+                        emit("close-requested", nlohmann::ordered_json::object());
+                        break;
+                    case CloseAction::hide:
+                        ShowWindow(window, SW_HIDE);
+                        behaviour_->hidden_to_tray();
+                        break;
+                    case CloseAction::close:
+                        destroy_later();
+                        break;
                 }
-                destroy_later();
+                return 0;
+            case WM_TIMER:
+                if (wparam == running_games_timer && state_.relay) {
+                    behaviour_->show_running(state_.relay->registered_slugs());
+                }
                 return 0;
             case WM_DESTROY:
                 // DestroyWindow sends it only after the guard agreed; the same
@@ -770,6 +816,7 @@ private:
     int logical_height_ = 0;
     bool dev_tools_ = false;
     CloseGuard close_guard_;
+    std::optional<WindowBehaviour> behaviour_;
     MainThreadQueue main_thread_work_;
     std::string start_url_;
     std::optional<std::string> failure_;

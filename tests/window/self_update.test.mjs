@@ -1,7 +1,8 @@
 // The self-update flow in the real window against the local backend host:
 // an update found by "Check for updates" is offered in the settings view, and
 // a release whose signature does not match the launcher's key is refused, at
-// start and from the settings view, leaving the launcher usable.
+// start and from the settings view, leaving the launcher usable. Started by
+// the user while a game is registered, the install asks first.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -15,6 +16,7 @@ import { removeTree, repoRoot, startLauncher, until } from './webdriver.mjs';
 
 // The interface and the self-updater are built against the host's default addresses.
 const site = 'http://127.0.0.1:3211';
+const relay = 'http://127.0.0.1:9870';
 const newer = '99.0.0';
 
 let host;
@@ -86,6 +88,15 @@ const updateRow = () =>
     if (!row) return null;
     const button = row.querySelector('button');
     return { text: row.querySelector('span').textContent, button: button.textContent, disabled: button.disabled };`);
+const updateGuard = () =>
+  run(`
+    const box = document.querySelector('[role="dialog"].update-guard');
+    if (!box) return null;
+    return {
+      title: box.querySelector('h2').textContent,
+      games: [...box.querySelectorAll('li')].map((li) => li.textContent),
+      buttons: [...box.querySelectorAll('button')].map((b) => b.textContent),
+    };`);
 const settingsValue = (label) =>
   run(
     `const row = [...document.querySelectorAll('.settings-row')].find((r) => r.firstChild?.textContent === arguments[0]);
@@ -118,7 +129,31 @@ test('an update found by Check for updates is offered; a wrongly signed one is r
   assert.equal(await pill(), true);
   await launcher.saveScreenshot('self-update-settings-offered.png');
 
+  // Installing restarts the launcher, and with it the relay: a registered game is named first.
+  const registered = await fetch(`${relay}/register`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ slug: 'crowd-quiz', port: 9 }),
+  });
+  assert.equal(await registered.text(), 'ok');
   await click('Download & install');
+  assert.deepEqual(await until('the question before installing', updateGuard), {
+    title: 'Install the update now?',
+    games: ['crowd-quiz'],
+    buttons: ['Cancel', 'Install anyway'],
+  });
+  await click('Cancel');
+  await until('the question to go', async () => (await updateGuard()) === null);
+  assert.deepEqual(await updateRow(), {
+    text: `Version ${newer} is ready to install.`,
+    button: 'Download & install',
+    disabled: false,
+  });
+  assert.equal((await fetch(`${relay}/games`)).status, 200, 'Cancel leaves the launcher running');
+
+  await click('Download & install');
+  await until('the question again', updateGuard);
+  await click('Install anyway');
   // The signature check fails after the download: the settings view returns with its button.
   const back = await until('the settings view after the refused install', async () =>
     (await views()) === 'settings' ? updateRow() : null,

@@ -80,12 +80,13 @@ export function removeTree(path) {
 
 /**
  * `dataHome`: start again on the data folders of an earlier session; by default new ones.
- * `env`: more environment for the launcher.
+ * `env`: more environment for the launcher; `args`: more arguments.
  */
 export async function startLauncher({
   prepare,
   dataHome = mkdtempSync(join(tmpdir(), 'zandori-window-')),
   env = {},
+  args = [],
 } = {}) {
   prepare?.(dataHome);
   const port = await freePort();
@@ -111,7 +112,7 @@ export async function startLauncher({
     capabilities: {
       alwaysMatch: {
         browserName: 'Zandori',
-        'webkitgtk:browserOptions': { binary: launcherBinary, args: ['--automation'] },
+        'webkitgtk:browserOptions': { binary: launcherBinary, args: ['--automation', ...args] },
       },
     },
   });

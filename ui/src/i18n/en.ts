@@ -68,6 +68,13 @@ export const en = {
     minimize: 'Minimize instead',
     confirm: 'Close anyway',
   },
+  updateGuard: {
+    title: 'Install the update now?',
+    body: (count: number) =>
+      `${count} ${count === 1 ? 'game is' : 'games are'} still running. ` +
+      "Installing restarts the launcher: their viewers' webhooks stop reaching them until they check in again.",
+    confirm: 'Install anyway',
+  },
   all: {
     eyebrow: 'Library',
     title: 'All programs',
@@ -164,6 +171,16 @@ export const en = {
     speedLimitUnknown: "Couldn't read the current limit.",
     speedLimitOff: 'Downloads are not limited.',
     speedLimitOn: (speed: string) => `Downloads are limited to ${speed} MB/s.`,
+    behaviourHeading: 'Behaviour',
+    closeToTray: 'Close to tray',
+    closeToTrayHint: 'The close button hides the window; the launcher keeps relaying webhooks from the tray.',
+    closeToTrayUnavailable: 'Not available: this desktop has no tray to keep the launcher in.',
+    minimizeOnGameStart: 'Minimise when a game starts',
+    startWithSystem: 'Start with the system',
+    startWithSystemHint: 'Starts when you sign in; with close to tray on, it starts in the tray.',
+    behaviourReading: 'Reading the current settings...',
+    behaviourUnknown: "Couldn't read the current settings.",
+    behaviourSaveFailed: "Couldn't change the setting. Try again.",
   },
   banner: {
     dismiss: 'Dismiss',

@@ -19,6 +19,11 @@ describe('text catalogue', () => {
         t.auth.verifyBody('ada@example.com'),
         'We sent a confirmation link to ada@example.com. Click it to activate your account, then log in here.',
       ],
+      [
+        'update guard, one game',
+        t.updateGuard.body(1),
+        "1 game is still running. Installing restarts the launcher: their viewers' webhooks stop reaching them until they check in again.",
+      ],
       ['update line', t.settings.updateReady('2.0.0'), 'Version 2.0.0 is ready to install.'],
     ];
     for (const [name, actual, expected] of rows) expect(actual, name).toBe(expected);

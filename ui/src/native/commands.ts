@@ -59,6 +59,16 @@ export interface InstallArgs {
   sha256?: string;
 }
 
+/** The window's behaviour as the user set it; `trayAvailable` says whether close to tray can be on. */
+export interface WindowBehaviour {
+  closeToTray: boolean;
+  minimizeOnGameStart: boolean;
+  startWithSystem: boolean;
+  trayAvailable: boolean;
+}
+
+export type BehaviourSetting = 'close_to_tray' | 'minimize_on_game_start' | 'start_with_system';
+
 /** Every native operation the interface calls, with its arguments and answer. */
 export interface Commands {
   tool_installed_version: { args: { slug: string }; result: string | null };
@@ -82,6 +92,8 @@ export interface Commands {
   'window.destroy': { args: Record<string, never>; result: null };
   'window.start_dragging': { args: Record<string, never>; result: null };
   'window.set_close_guard': { args: { enabled: boolean }; result: null };
+  'window.behaviour': { args: Record<string, never>; result: WindowBehaviour };
+  'window.set_behaviour': { args: { setting: BehaviourSetting; on: boolean }; result: WindowBehaviour };
   'opener.open_url': { args: { url: string }; result: null };
   'process.exit': { args: { code: number }; result: null };
   'process.restart': { args: Record<string, never>; result: null };

@@ -1,6 +1,6 @@
 import { createContext, useContext, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 
-import { checkNow, installNow, runStartupUpdate } from './flow';
+import { cancelInstall, checkNow, confirmInstall, installNow, runStartupUpdate } from './flow';
 import { getUpdateState, initialUpdateState, subscribeUpdateState, type UpdateState } from './updateState';
 
 export type { BootState, UpdateState } from './updateState';
@@ -8,12 +8,21 @@ export { initialUpdateState } from './updateState';
 
 export interface Updater extends UpdateState {
   checkNow(): void;
+  /** Asks first while games are registered (askingGames), then confirmInstall or cancelInstall answers. */
   installNow(): void;
+  confirmInstall(): void;
+  cancelInstall(): void;
 }
 
 export const hourMs = 3600 * 1000;
 
-const UpdateContext = createContext<Updater>({ ...initialUpdateState, checkNow() {}, installNow() {} });
+const UpdateContext = createContext<Updater>({
+  ...initialUpdateState,
+  checkNow() {},
+  installNow() {},
+  confirmInstall() {},
+  cancelInstall() {},
+});
 
 export function UpdaterProvider({ children }: { children: ReactNode }) {
   const state = useSyncExternalStore(subscribeUpdateState, getUpdateState);
@@ -31,7 +40,13 @@ export function UpdaterProvider({ children }: { children: ReactNode }) {
   }, [ready]);
 
   const value = useMemo<Updater>(
-    () => ({ ...state, checkNow: () => void checkNow(), installNow: () => void installNow() }),
+    () => ({
+      ...state,
+      checkNow: () => void checkNow(),
+      installNow: () => void installNow(),
+      confirmInstall: () => void confirmInstall(),
+      cancelInstall,
+    }),
     [state],
   );
   return <UpdateContext.Provider value={value}>{children}</UpdateContext.Provider>;

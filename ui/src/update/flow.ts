@@ -1,5 +1,6 @@
 import { withinTimeLimit } from '../backend/timeLimit';
 import { logFailure } from '../native/bridge';
+import { runningGames } from '../native/runningGames';
 import { report } from '../telemetry/telemetry';
 import { devChannelHeaders } from './devHeaders';
 import { checkForUpdate, downloadAndInstall, restartLauncher, type UpdateHandle } from './nativeUpdater';
@@ -69,7 +70,35 @@ export async function checkNow(): Promise<void> {
   }
 }
 
+/**
+ * The update the user starts: installing restarts the launcher, and with it
+ * the relay, so while games are registered the user is asked first, naming
+ * them. Only the hourly check's offer leads here; the start-up update runs
+ * before any game can have registered.
+ */
 export async function installNow(): Promise<void> {
+  const { available, installing, askingGames } = getUpdateState();
+  if (!available || installing || askingGames) return;
+  const games = await runningGames();
+  if (games.length > 0) {
+    setUpdateState({ askingGames: games });
+    return;
+  }
+  await installAvailable();
+}
+
+/** The user saw the running games and installs anyway. */
+export async function confirmInstall(): Promise<void> {
+  if (!getUpdateState().askingGames) return;
+  setUpdateState({ askingGames: null });
+  await installAvailable();
+}
+
+export function cancelInstall(): void {
+  setUpdateState({ askingGames: null });
+}
+
+async function installAvailable(): Promise<void> {
   const { available, installing } = getUpdateState();
   if (!available || installing) return;
   setUpdateState({ installing: true, percent: 0 });

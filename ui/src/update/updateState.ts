@@ -9,6 +9,8 @@ export interface UpdateState {
   available: UpdateHandle | null;
   checking: boolean;
   installing: boolean;
+  /** The games named before an update the user started restarts the launcher; null while nobody is asked. */
+  askingGames: string[] | null;
   lastChecked: number | null;
 }
 
@@ -18,6 +20,7 @@ export const initialUpdateState: UpdateState = {
   available: null,
   checking: false,
   installing: false,
+  askingGames: null,
   lastChecked: null,
 };
 

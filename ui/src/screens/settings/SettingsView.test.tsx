@@ -150,8 +150,118 @@ test('the download speed limit sits between the account and the updates, read wh
   expect(screen.getAllByRole('heading', { level: 2 }).map((heading) => heading.textContent)).toEqual([
     'Account',
     'Downloads',
+    'Behaviour',
     'Updates',
   ]);
   expect(screen.getByRole('region', { name: 'Downloads' })).toHaveTextContent('Downloads are limited to 3 MB/s.');
   expect(launcher.calls('download_limit.get')).toEqual([{}]);
+});
+
+test('while games run, Download & install (view or title bar) asks first naming them; Cancel installs nothing', async () => {
+  const cases = [
+    { button: 'Download & install', answer: 'Cancel', installs: 0 },
+    { button: 'Update available', answer: 'Cancel', installs: 0 },
+    { button: 'Download & install', answer: 'Install anyway', installs: 1 },
+  ];
+  for (const c of cases) {
+    const name = `${c.button}, ${c.answer}`;
+    resetUpdaterForTests();
+    vi.useFakeTimers();
+    const launcher = fakeLauncher({
+      'updater.check': () => (launcher.calls('updater.check').length > 1 ? handle : null),
+      running_games: () => ['crowd-quiz', 'keyjam'],
+      'updater.download_and_install': () => new Promise(() => {}),
+    });
+    const view = await openSettings();
+    await act(() => vi.advanceTimersByTimeAsync(hourMs));
+    // The hourly check only offers.
+    expect(launcher.calls('updater.download_and_install'), name).toHaveLength(0);
+
+    fireEvent.click(screen.getByRole('button', { name: c.button }));
+    await act(async () => {});
+    const question = screen.getByRole('dialog', { name: 'Install the update now?' });
+    expect(question, name).toHaveTextContent(
+      "2 games are still running. Installing restarts the launcher: their viewers' webhooks stop reaching them until they check in again.",
+    );
+    expect(
+      [...question.querySelectorAll('li')].map((li) => li.textContent),
+      name,
+    ).toEqual(['crowd-quiz', 'keyjam']);
+    expect(launcher.calls('updater.download_and_install'), name).toHaveLength(0);
+
+    fireEvent.click(screen.getByRole('button', { name: c.answer }));
+    await act(async () => {});
+    expect(screen.queryByRole('dialog'), name).toBeNull();
+    expect(launcher.calls('updater.download_and_install'), name).toHaveLength(c.installs);
+    view.unmount();
+    vi.useRealTimers();
+  }
+});
+
+test('behaviour: each choice a labelled checkbox; close to tray says why it is unavailable without a tray', async () => {
+  const cases = [
+    {
+      name: 'a tray, nothing on',
+      behaviour: { closeToTray: false, minimizeOnGameStart: false, startWithSystem: false, trayAvailable: true },
+      checked: [false, false, false],
+      enabled: [true, true, true],
+      note: 'The close button hides the window; the launcher keeps relaying webhooks from the tray.',
+    },
+    {
+      name: 'no tray',
+      behaviour: { closeToTray: false, minimizeOnGameStart: true, startWithSystem: true, trayAvailable: false },
+      checked: [false, true, true],
+      enabled: [false, true, true],
+      note: 'Not available: this desktop has no tray to keep the launcher in.',
+    },
+    {
+      name: 'on while the tray went away: it can still be turned off',
+      behaviour: { closeToTray: true, minimizeOnGameStart: false, startWithSystem: false, trayAvailable: false },
+      checked: [true, false, false],
+      enabled: [true, true, true],
+      note: 'The close button hides the window; the launcher keeps relaying webhooks from the tray.',
+    },
+  ];
+  const labels = ['Close to tray', 'Minimise when a game starts', 'Start with the system'];
+  for (const c of cases) {
+    resetUpdaterForTests();
+    fakeLauncher({ 'window.behaviour': () => c.behaviour });
+    const view = await openSettings();
+    await act(async () => {});
+    const boxes = labels.map((label) => screen.getByRole('checkbox', { name: label }) as HTMLInputElement);
+    expect(
+      boxes.map((box) => box.checked),
+      c.name,
+    ).toEqual(c.checked);
+    expect(
+      boxes.map((box) => !box.disabled),
+      c.name,
+    ).toEqual(c.enabled);
+    expect(boxes[0], c.name).toHaveAccessibleDescription(c.note);
+    view.unmount();
+  }
+});
+
+test('behaviour: a change is sent as one setting and the answer shown; a refusal says so', async () => {
+  const off = { closeToTray: false, minimizeOnGameStart: false, startWithSystem: false, trayAvailable: true };
+  let refuse = false;
+  const launcher = fakeLauncher({
+    'window.behaviour': () => off,
+    'window.set_behaviour': (args) =>
+      refuse ? Promise.reject('no tray') : { ...off, startWithSystem: args.setting === 'start_with_system' },
+  });
+  await openSettings();
+  await act(async () => {});
+  fireEvent.click(screen.getByRole('checkbox', { name: 'Start with the system' }));
+  await act(async () => {});
+  expect(launcher.calls('window.set_behaviour')).toEqual([{ setting: 'start_with_system', on: true }]);
+  expect(screen.getByRole('checkbox', { name: 'Start with the system' })).toBeChecked();
+  expect(screen.queryByRole('alert')).toBeNull();
+
+  refuse = true;
+  fireEvent.click(screen.getByRole('checkbox', { name: 'Close to tray' }));
+  await act(async () => {});
+  expect(launcher.calls('window.set_behaviour')[1]).toEqual({ setting: 'close_to_tray', on: true });
+  expect(screen.getByRole('checkbox', { name: 'Close to tray' })).not.toBeChecked();
+  expect(screen.getByRole('alert')).toHaveTextContent("Couldn't change the setting. Try again.");
 });

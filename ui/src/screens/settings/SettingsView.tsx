@@ -1,6 +1,7 @@
 import { texts } from '../../i18n/texts';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { AccountPanel } from './AccountPanel';
+import { BehaviourPanel } from './BehaviourPanel';
 import { DownloadsPanel } from './DownloadsPanel';
 import { UpdatesPanel } from './UpdatesPanel';
 import './settings.css';
@@ -15,6 +16,9 @@ export function SettingsView() {
       </RegionBoundary>
       <RegionBoundary region="settings">
         <DownloadsPanel />
+      </RegionBoundary>
+      <RegionBoundary region="settings">
+        <BehaviourPanel />
       </RegionBoundary>
       <RegionBoundary region="settings">
         <UpdatesPanel />

@@ -9,6 +9,7 @@ import { useLoginDialog } from './loginDialogState';
 import { MainArea, type Views } from './MainArea';
 import { Rail } from './Rail';
 import { TitleBar } from './TitleBar';
+import { UpdateGuardDialog } from './UpdateGuardDialog';
 
 /** Where the views of the other screens plug into the frame. */
 export interface Slots {
@@ -43,6 +44,7 @@ export function Shell({ views, account, banner, railIcons, loginDialog }: Slots)
   return (
     <div className="shell">
       <CloseGuardDialog guard={guard} />
+      <UpdateGuardDialog update={update} />
       <TitleBar account={account} />
       {banner}
       <BootGate update={update}>

@@ -1,19 +1,9 @@
 import { useCallback, useEffect, useState } from 'react';
 
-import { inLauncher, logFailure } from '../../native/bridge';
-import { invoke, listen } from '../../native/commands';
+import { inLauncher } from '../../native/bridge';
+import { listen } from '../../native/commands';
+import { runningGames } from '../../native/runningGames';
 import { destroyWindow, minimizeWindow, setCloseGuard } from '../../native/window';
-
-/** The games registered with the relay; a failing call counts as none. */
-export async function runningGames(): Promise<string[]> {
-  try {
-    const games = await invoke('running_games');
-    return Array.isArray(games) ? games.filter((g): g is string => typeof g === 'string') : [];
-  } catch (error) {
-    logFailure('running_games failed:', error);
-    return [];
-  }
-}
 
 export interface CloseGuard {
   /** The games to name in the dialog, or null while it is hidden. */
