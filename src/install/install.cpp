@@ -70,9 +70,10 @@ Result<Route> choose_route(const InstallRequest& request) {
 
 Result<void> check_digest(const Package& package, const std::optional<std::string>& expected) {
     if (!expected) return {};
-    const std::string& actual = package.sha256();
-    if (actual == lower(*expected)) return {};
-    return fail("download failed: package sha256 is " + actual + ", expected " + lower(*expected));
+    auto actual = package.sha256();
+    if (!actual) return fail("download read failed: " + actual.error());
+    if (*actual == lower(*expected)) return {};
+    return fail("download failed: package sha256 is " + *actual + ", expected " + lower(*expected));
 }
 
 // The package, fetched while the commands can pause, resume or cancel it.
@@ -113,8 +114,12 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
     if (!size_checked) {
         if (auto checked = fits(package->size()); !checked) return give_up(Error{checked.error()});
     }
-    if (auto matches = check_digest(*package, request.sha256); !matches) return give_up(Error{matches.error()});
     std::uint64_t n = package->size();
+    auto check_package = [&] { return check_digest(*package, request.sha256); };
+    if (!route->zip) {
+        // A setup program is run: it must be the expected one before it is even written out.
+        if (auto matches = check_package(); !matches) return give_up(Error{matches.error()});
+    }
     emit_progress(events, request.slug, "install", n, n, 0);
 
     auto record = [&] {
@@ -123,8 +128,9 @@ Result<void> run(const InstallRequest& request, EventEmitter& events, const Cloc
         });
     };
     if (route->zip) {
-        auto installed = install_from_zip(*package, *dir, *request.entrypoint, request.version, record);
-        if (!installed) return installed;
+        // Unpacked into the staging folder while the digest is still being computed; switched in only once it matches.
+        auto installed = install_from_zip(*package, *dir, *request.entrypoint, request.version, check_package, record);
+        if (!installed) return give_up(Error{installed.error()});
     } else {
         // A setup program writes where it likes: there is nothing to stage.
         auto placed =

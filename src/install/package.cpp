@@ -31,19 +31,42 @@ Package::Package(std::vector<unsigned char> bytes, std::string sha256)
 Package::Package(fs::path file, std::uint64_t size, std::string sha256)
     : file_(std::move(file)), size_(size), sha256_(std::move(sha256)) {}
 
+Package::Package(std::vector<unsigned char> bytes, std::unique_ptr<BackgroundSha256> hashing)
+    : bytes_(std::move(bytes)), size_(bytes_.size()), hashing_(std::move(hashing)) {}
+
+Package::Package(fs::path file, std::uint64_t size, std::unique_ptr<BackgroundSha256> hashing)
+    : file_(std::move(file)), size_(size), hashing_(std::move(hashing)) {}
+
 Package::Package(Package&& other) noexcept
     : bytes_(std::move(other.bytes_)),
       file_(std::exchange(other.file_, std::nullopt)),
       size_(other.size_),
-      sha256_(std::move(other.sha256_)) {}
+      sha256_(std::move(other.sha256_)),
+      hashing_(std::move(other.hashing_)) {}
+
+Result<std::string> Package::sha256() const {
+    if (hashing_) {
+        auto hashed = hashing_->hex();
+        if (!hashed) return hashed;
+        sha256_ = std::move(*hashed);
+        hashing_.reset();
+    }
+    return sha256_;
+}
 
 Package::~Package() {
+    // Windows removes no file that is open: the hash lets go of it first.
+    hashing_.reset();
     if (file_) remove_quietly(*file_);
 }
 
-PackageSink::PackageSink(std::string_view slug, std::uint64_t memory_bound) : slug_(slug), bound_(memory_bound) {}
+PackageSink::PackageSink(std::string_view slug, std::uint64_t memory_bound)
+    : slug_(slug), bound_(memory_bound), sum_(std::make_unique<BackgroundSha256>()) {}
 
-PackageSink::~PackageSink() { drop_file(); }
+PackageSink::~PackageSink() {
+    sum_.reset();
+    drop_file();
+}
 
 void PackageSink::drop_file() {
     out_.reset();
@@ -74,6 +97,7 @@ Result<void> PackageSink::spill_to_file() {
     file_ = path;
     auto written = out_->write(buffer_);
     buffer_ = {};
+    sum_->follow_file(path, size_);
     return written;
 }
 
@@ -84,34 +108,36 @@ Result<void> PackageSink::append(std::string_view piece) {
     }
     if (out_) {
         if (auto written = out_->write(bytes); !written) return written;
-    } else {
-        try {
-            buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-        } catch (const std::bad_alloc&) {
-            return fail("out of memory after " + std::to_string(size_) + " bytes");
-        }
+        size_ += bytes.size();
+        sum_->file_grew(size_);
+        return {};
     }
-    sum_.update(bytes);
+    try {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory after " + std::to_string(size_) + " bytes");
+    }
+    sum_->update(bytes);
     size_ += bytes.size();
     return {};
 }
 
 Result<void> PackageSink::restart() {
     const bool spooled = out_.has_value();
+    sum_->reset();
     drop_file();
     buffer_.clear();
     size_ = 0;
-    sum_ = Sha256();
     return spooled ? spill_to_file() : Result<void>{};
 }
 
 Result<Package> PackageSink::finish() {
-    if (!out_) return Package(std::move(buffer_), sum_.hex());
+    if (!out_) return Package(std::move(buffer_), std::move(sum_));
     // Closed before anyone reads it: Windows would refuse the reader otherwise.
     auto closed = out_->close();
     out_.reset();
     if (!closed) return Error{closed.error()};
-    return Package(*std::exchange(file_, std::nullopt), size_, sum_.hex());
+    return Package(*std::exchange(file_, std::nullopt), size_, std::move(sum_));
 }
 
 Result<fs::path> spool_folder() {

@@ -5,13 +5,14 @@
 // as the bytes arrive, and the file is removed with the package.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
-#include "install/sha256.hpp"
+#include "install/background_sha256.hpp"
 #include "platform/output_file.hpp"
 
 namespace zandori::install {
@@ -24,13 +25,18 @@ class Package {
 public:
     Package(std::vector<unsigned char> bytes, std::string sha256);
     Package(std::filesystem::path file, std::uint64_t size, std::string sha256);
+    // The hash of the last bytes may still be under way: it can overlap the unpacking.
+    Package(std::vector<unsigned char> bytes, std::unique_ptr<BackgroundSha256> hashing);
+    Package(std::filesystem::path file, std::uint64_t size, std::unique_ptr<BackgroundSha256> hashing);
     Package(Package&& other) noexcept;
     Package& operator=(Package&&) = delete;
     Package(const Package&) = delete;
     ~Package();
 
     std::uint64_t size() const { return size_; }
-    const std::string& sha256() const { return sha256_; }
+    // Waits for the hash to catch up with the last byte; fails when the
+    // private file could not be read back for it.
+    Result<std::string> sha256() const;
     // The bytes, for a package held in memory.
     const std::vector<unsigned char>* bytes() const { return file_ ? nullptr : &bytes_; }
     // The private file, for a package written to disk.
@@ -40,7 +46,8 @@ private:
     std::vector<unsigned char> bytes_;
     std::optional<std::filesystem::path> file_;
     std::uint64_t size_;
-    std::string sha256_;
+    mutable std::string sha256_;
+    mutable std::unique_ptr<BackgroundSha256> hashing_;
 };
 
 // Takes a package's bytes as they arrive, in memory until they pass the
@@ -72,7 +79,7 @@ private:
     std::optional<platform::OutputFile> out_;
     std::optional<std::filesystem::path> file_;
     std::uint64_t size_ = 0;
-    Sha256 sum_;
+    std::unique_ptr<BackgroundSha256> sum_;
 };
 
 // The folder that holds packages while they download: <app data>/downloads.

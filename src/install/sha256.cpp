@@ -41,6 +41,24 @@ inline void round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32
     h = t1 + (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));
 }
 
+// The 64 rounds of one block, given each round's constant plus schedule word.
+inline void rounds(State& state, const std::uint32_t* constant_plus_word) {
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    for (int i = 0; i < 64; i += 8) {
+        round(a, b, c, d, e, f, g, h, constant_plus_word[i]);
+        round(h, a, b, c, d, e, f, g, constant_plus_word[i + 1]);
+        round(g, h, a, b, c, d, e, f, constant_plus_word[i + 2]);
+        round(f, g, h, a, b, c, d, e, constant_plus_word[i + 3]);
+        round(e, f, g, h, a, b, c, d, constant_plus_word[i + 4]);
+        round(d, e, f, g, h, a, b, c, constant_plus_word[i + 5]);
+        round(c, d, e, f, g, h, a, b, constant_plus_word[i + 6]);
+        round(b, c, d, e, f, g, h, a, constant_plus_word[i + 7]);
+    }
+    state[0] += a, state[1] += b, state[2] += c, state[3] += d;
+    state[4] += e, state[5] += f, state[6] += g, state[7] += h;
+}
+
 void compress_portable(State& state, const unsigned char* blocks, std::size_t count) {
     for (; count > 0; --count, blocks += 64) {
         std::uint32_t w[64];
@@ -50,24 +68,29 @@ void compress_portable(State& state, const unsigned char* blocks, std::size_t co
             std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
             w[i] = w[i - 16] + s0 + w[i - 7] + s1;
         }
-        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-        std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int i = 0; i < 64; i += 8) {
-            round(a, b, c, d, e, f, g, h, round_constants[i] + w[i]);
-            round(h, a, b, c, d, e, f, g, round_constants[i + 1] + w[i + 1]);
-            round(g, h, a, b, c, d, e, f, round_constants[i + 2] + w[i + 2]);
-            round(f, g, h, a, b, c, d, e, round_constants[i + 3] + w[i + 3]);
-            round(e, f, g, h, a, b, c, d, round_constants[i + 4] + w[i + 4]);
-            round(d, e, f, g, h, a, b, c, round_constants[i + 5] + w[i + 5]);
-            round(c, d, e, f, g, h, a, b, round_constants[i + 6] + w[i + 6]);
-            round(b, c, d, e, f, g, h, a, round_constants[i + 7] + w[i + 7]);
-        }
-        state[0] += a, state[1] += b, state[2] += c, state[3] += d;
-        state[4] += e, state[5] += f, state[6] += g, state[7] += h;
+        for (int i = 0; i < 64; ++i) w[i] += round_constants[i];
+        rounds(state, w);
     }
 }
 
 #ifdef ZANDORI_SHA_X86
+
+// A two-block message and its state after both blocks: an engine is used
+// only once it gives this, since a wrong digest would refuse every package
+// and not every build machine has the instructions to test a path on.
+bool gives_known_state(void (*compress)(State&, const unsigned char*, std::size_t)) {
+    const char text[] = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    unsigned char message[128] = {};
+    std::memcpy(message, text, 56);
+    message[56] = 0x80;
+    message[126] = 0x01;  // 448 bits
+    message[127] = 0xc0;
+    State state = initial_state;
+    compress(state, message, 2);
+    constexpr State known = {0x248d6a61, 0xd20638b8, 0xe5c02693, 0x0c3e6039,
+                             0xa33ce459, 0x64ff2167, 0xf6ecedd4, 0x19db06c1};
+    return state == known;
+}
 
 bool has_sha_instructions() {
     unsigned a, b, c, d;
@@ -117,37 +140,91 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress_sha_instructions(State
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-// Not every build machine has the instructions to test this path on, and a
-// wrong digest would refuse every package: it is used only once it has given
-// the known digest of a two-block message.
-bool sha_instructions_usable() {
-    if (!has_sha_instructions()) return false;
-    const char text[] = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    unsigned char message[128] = {};
-    std::memcpy(message, text, 56);
-    message[56] = 0x80;
-    message[126] = 0x01;  // 448 bits
-    message[127] = 0xc0;
-    State state = initial_state;
-    compress_sha_instructions(state, message, 2);
-    constexpr State known = {0x248d6a61, 0xd20638b8, 0xe5c02693, 0x0c3e6039,
-                             0xa33ce459, 0x64ff2167, 0xf6ecedd4, 0x19db06c1};
-    return state == known;
+__attribute__((target("avx2"))) inline __m128i rotate_right(__m128i x, int n) {
+    return _mm_or_si128(_mm_srli_epi32(x, n), _mm_slli_epi32(x, 32 - n));
+}
+
+__attribute__((target("avx2"))) inline __m128i small_sigma0(__m128i x) {
+    return _mm_xor_si128(_mm_xor_si128(rotate_right(x, 7), rotate_right(x, 18)), _mm_srli_epi32(x, 3));
+}
+
+__attribute__((target("avx2"))) inline __m128i small_sigma1(__m128i x) {
+    return _mm_xor_si128(_mm_xor_si128(rotate_right(x, 17), rotate_right(x, 19)), _mm_srli_epi32(x, 10));
+}
+
+// Four schedule words at a time in a vector register, made during the
+// rounds that come four groups before their use, so that the vector unit
+// works beside the scalar one (words t+2 and t+3 need words t and t+1,
+// hence two halves). The rounds stay scalar, where BMI2's rotate without
+// flags saves the copies a plain rotate needs.
+__attribute__((target("avx2"))) inline __m128i next_schedule_words(__m128i (&words)[4]) {
+    __m128i next = _mm_add_epi32(words[0], small_sigma0(_mm_alignr_epi8(words[1], words[0], 4)));
+    next = _mm_add_epi32(next, _mm_alignr_epi8(words[3], words[2], 4));
+    next = _mm_add_epi32(next, _mm_srli_si128(small_sigma1(words[3]), 8));
+    next = _mm_add_epi32(next, _mm_slli_si128(small_sigma1(next), 8));
+    words[0] = words[1], words[1] = words[2], words[2] = words[3], words[3] = next;
+    return next;
+}
+
+__attribute__((target("avx2"))) inline void store_with_constants(std::uint32_t* to, __m128i words, int group) {
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(&round_constants[4 * group]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(to + 4 * group), _mm_add_epi32(words, k));
+}
+
+__attribute__((target("avx2,bmi2"))) void compress_avx2_bmi2(State& state, const unsigned char* blocks,
+                                                             std::size_t count) {
+    const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    for (; count > 0; --count, blocks += 64) {
+        alignas(16) std::uint32_t kw[64];
+        __m128i words[4];  // the last sixteen schedule words, oldest first
+        for (int i = 0; i < 4; ++i) {
+            words[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), byte_swap);
+            store_with_constants(kw, words[i], i);
+        }
+        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+        for (int group = 0; group < 16; group += 2) {
+            if (group < 12) store_with_constants(kw, next_schedule_words(words), group + 4);
+            round(a, b, c, d, e, f, g, h, kw[4 * group]);
+            round(h, a, b, c, d, e, f, g, kw[4 * group + 1]);
+            round(g, h, a, b, c, d, e, f, kw[4 * group + 2]);
+            round(f, g, h, a, b, c, d, e, kw[4 * group + 3]);
+            if (group < 12) store_with_constants(kw, next_schedule_words(words), group + 5);
+            round(e, f, g, h, a, b, c, d, kw[4 * group + 4]);
+            round(d, e, f, g, h, a, b, c, kw[4 * group + 5]);
+            round(c, d, e, f, g, h, a, b, kw[4 * group + 6]);
+            round(b, c, d, e, f, g, h, a, kw[4 * group + 7]);
+        }
+        state[0] += a, state[1] += b, state[2] += c, state[3] += d;
+        state[4] += e, state[5] += f, state[6] += g, state[7] += h;
+    }
 }
 
 #endif
 
-void compress(State& state, const unsigned char* blocks, std::size_t count) {
+std::vector<Sha256Engine> try_engines() {
+    std::vector<Sha256Engine> engines{{"portable", compress_portable}};
 #ifdef ZANDORI_SHA_X86
-    static const bool instructions = sha_instructions_usable();
-    if (instructions) return compress_sha_instructions(state, blocks, count);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && gives_known_state(compress_avx2_bmi2)) {
+        engines.push_back({"avx2+bmi2", compress_avx2_bmi2});
+    }
+    if (has_sha_instructions() && gives_known_state(compress_sha_instructions)) {
+        engines.push_back({"sha instructions", compress_sha_instructions});
+    }
 #endif
-    compress_portable(state, blocks, count);
+    return engines;
 }
 
 }  // namespace
 
-Sha256::Sha256() : state_(initial_state) {}
+const std::vector<Sha256Engine>& usable_sha256_engines() {
+    static const std::vector<Sha256Engine> engines = try_engines();
+    return engines;
+}
+
+Sha256::Sha256() : Sha256(usable_sha256_engines().back()) {}
+
+Sha256::Sha256(const Sha256Engine& engine) : compress_(engine.compress), state_(initial_state) {}
 
 void Sha256::update(std::span<const unsigned char> bytes) {
     total_ += bytes.size();
@@ -157,11 +234,11 @@ void Sha256::update(std::span<const unsigned char> bytes) {
         block_used_ += taken;
         bytes = bytes.subspan(taken);
         if (block_used_ < block_.size()) return;
-        compress(state_, block_.data(), 1);
+        compress_(state_, block_.data(), 1);
         block_used_ = 0;
     }
     std::size_t whole = bytes.size() / 64;
-    if (whole > 0) compress(state_, bytes.data(), whole);
+    if (whole > 0) compress_(state_, bytes.data(), whole);
     bytes = bytes.subspan(whole * 64);
     std::memcpy(block_.data(), bytes.data(), bytes.size());
     block_used_ = bytes.size();
@@ -175,13 +252,13 @@ std::string Sha256::hex() const {
     block[used++] = 0x80;
     if (used > 56) {
         std::memset(block.data() + used, 0, 64 - used);
-        compress(state, block.data(), 1);
+        compress_(state, block.data(), 1);
         used = 0;
     }
     std::memset(block.data() + used, 0, 56 - used);
     std::uint64_t bits = total_ * 8;
     for (int i = 0; i < 8; ++i) block[56 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    compress(state, block.data(), 1);
+    compress_(state, block.data(), 1);
 
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex;

@@ -48,12 +48,15 @@ Result<void> stage(const Package& package, const fs::path& staged, const std::st
 }  // namespace
 
 Result<void> install_from_zip(const Package& package, const fs::path& dir, const std::string& entrypoint,
-                              const std::string& version, const std::function<Result<void>()>& record) {
+                              const std::string& version, const std::function<Result<void>()>& check_package,
+                              const std::function<Result<void>()>& record) {
     auto folders = switch_folders(dir);
-    if (auto staged = stage(package, folders.staged, entrypoint); !staged) {
+    auto staged = stage(package, folders.staged, entrypoint);
+    auto checked = check_package();
+    if (!checked || !staged) {
         std::error_code ignored;
         fs::remove_all(folders.staged, ignored);
-        return staged;
+        return checked ? staged : checked;
     }
     if (auto switched = switch_in(folders, version); !switched) return switched;
     if (auto recorded = record(); !recorded) {

@@ -58,13 +58,8 @@ Error entry_failed(const Entry& entry, const std::string& cause) {
     return fail("entry " + quoted(entry.name) + ": " + cause);
 }
 
-struct FileJob {
-    std::size_t index;
-    fs::path target;
-};
-
 // Writes the jobs with several readers; the first failure stops the rest.
-Result<void> write_files(const Archive& archive, const std::vector<FileJob>& jobs) {
+Result<void> write_files(const Archive& archive, const fs::path& dir, const std::vector<std::size_t>& jobs) {
     std::vector<Archive> readers;
     unsigned wanted = std::clamp(std::thread::hardware_concurrency(), 1u, max_writers);
     while (readers.size() + 1 < wanted && readers.size() + 1 < jobs.size()) {
@@ -80,10 +75,11 @@ Result<void> write_files(const Archive& archive, const std::vector<FileJob>& job
         while (!stop) {
             std::size_t job = next++;
             if (job >= jobs.size()) return;
-            auto written = write_entry(reader, jobs[job].index, jobs[job].target);
+            const Entry& entry = archive.entries()[jobs[job]];
+            auto written = write_entry(reader, jobs[job], dir / entry_path(entry.name)->relative);
             if (!written) {
                 std::lock_guard guard(lock);
-                if (!failure) failure = entry_failed(archive.entries()[jobs[job].index], written.error()).text;
+                if (!failure) failure = entry_failed(entry, written.error()).text;
                 stop = true;
             }
         }
@@ -110,19 +106,29 @@ Result<void> extract_all(const Archive& archive, const fs::path& dir) {
         if (auto ok = vet(entry); !ok) return ok;
     }
     // Folders first, so the writers only create files. Of entries with the
-    // same name the last one wins, as if each replaced the one before.
-    std::map<fs::path, std::size_t> files;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto path = *entry_path(entries[i].name);
-        fs::path target = dir / path.relative;
-        auto made = make_dirs(path.directory ? target : target.parent_path());
-        if (!made) return entry_failed(entries[i], made.error());
-        if (!path.directory) files[target] = i;
+    // same name the last one wins, as if each replaced the one before. Only
+    // entry numbers are kept: a target path per entry would cost a package of
+    // thousands of files megabytes (every path holds its components).
+    std::vector<std::size_t> jobs;
+    {
+        std::map<std::string, std::size_t> last_of_name;
+        fs::path made_last;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            auto path = *entry_path(entries[i].name);
+            fs::path folder = path.directory ? path.relative : path.relative.parent_path();
+            // Entries come folder by folder: one call per run of them is enough.
+            if (folder != made_last || i == 0) {
+                auto made = make_dirs(dir / folder);
+                if (!made) return entry_failed(entries[i], made.error());
+                made_last = std::move(folder);
+            }
+            if (!path.directory) last_of_name[path.relative.generic_string()] = i;
+        }
+        jobs.reserve(last_of_name.size());
+        for (const auto& [name, index] : last_of_name) jobs.push_back(index);
     }
-    std::vector<FileJob> jobs;
-    for (auto& [target, index] : files) jobs.push_back({index, target});
-    std::sort(jobs.begin(), jobs.end(), [](const FileJob& a, const FileJob& b) { return a.index < b.index; });
-    return write_files(archive, jobs);
+    std::sort(jobs.begin(), jobs.end());
+    return write_files(archive, dir, jobs);
 }
 
 }  // namespace zandori::zip

@@ -149,7 +149,9 @@ TEST(ResumedDownload, EveryBreakEndsInTheWholePackageOrTheStatedFailure) {
             ASSERT_TRUE(package.ok()) << package.error();
             const std::string& expected = versions[static_cast<std::size_t>(row.expected_version)];
             EXPECT_TRUE(text_of(*package) == expected);
-            EXPECT_EQ(package->sha256(), sha256_of(expected));
+            auto digest = package->sha256();
+            ASSERT_TRUE(digest.ok()) << digest.error();
+            EXPECT_EQ(*digest, sha256_of(expected));
             EXPECT_EQ(events.progress.back(), (Progress{"keyjam", "download", n, n, 0}));
         }
         if (row.resent) {
