@@ -1,11 +1,16 @@
+import { useState } from 'react';
+
 import { findProgram } from '../../catalogue/programs';
 import { texts } from '../../i18n/texts';
 import type { GameActivity } from '../../native/commands';
 import { relativeTime } from './relativeTime';
+import { Soundcheck } from './Soundcheck';
+import { TestEventForm } from './TestEventForm';
 
 export function GameCard({ game, now }: { game: GameActivity; now: number }) {
   const program = findProgram(game.slug);
   const name = program?.name ?? game.slug;
+  const [testing, setTesting] = useState(false);
   return (
     <li className="activity-game" aria-label={name}>
       {program ? (
@@ -39,6 +44,16 @@ export function GameCard({ game, now }: { game: GameActivity; now: number }) {
             </dd>
           </div>
         </dl>
+        <button
+          type="button"
+          className="activity-button"
+          aria-expanded={testing}
+          onClick={() => setTesting((open) => !open)}
+        >
+          {testing ? texts.activity.testEvent.close : texts.activity.testEvent.open}
+        </button>
+        {testing && <TestEventForm slug={game.slug} name={name} program={program} />}
+        <Soundcheck slug={game.slug} name={name} program={program} />
       </div>
     </li>
   );
