@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game_answer.hpp"
-#include "socket_io.hpp"
+#include "answer_reader.hpp"
 #include "webhook_url.hpp"
 
 namespace webhook_relay {
@@ -14,7 +13,6 @@ namespace {
 // Past the relay's own longest path (a full queue, then a delivery's
 // time-outs), with room for a busy machine.
 constexpr std::chrono::seconds ANSWER_WAIT{5};
-constexpr std::size_t ANSWER_HEAD_LIMIT = 16 * 1024;
 
 bool is_name_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -38,27 +36,6 @@ std::string test_request(std::uint16_t relay_port, std::string_view slug, std::s
     bytes.append("\r\nConnection: close\r\nContent-Length: ").append(std::to_string(body.size()));
     bytes.append("\r\n\r\n").append(body);
     return bytes;
-}
-
-std::optional<unsigned> answer_status(NativeSocket socket, Deadline deadline) {
-    std::string received;
-    char chunk[4096];
-    for (;;) {
-        if (const ParseStep end = answer_head_end(received); end.status == ParseStatus::done) {
-            AnswerHead head;
-            if (parse_answer_head(std::string_view(received).substr(0, end.consumed), head).status !=
-                ParseStatus::done) {
-                return std::nullopt;
-            }
-            if (head.status >= 200) return head.status;
-            received.erase(0, end.consumed);
-            continue;
-        }
-        if (received.size() > ANSWER_HEAD_LIMIT) return std::nullopt;
-        const long got = receive_until(socket, chunk, sizeof chunk, deadline);
-        if (got <= 0) return std::nullopt;
-        received.append(chunk, static_cast<std::size_t>(got));
-    }
 }
 
 }  // namespace
@@ -89,14 +66,14 @@ TestSend post_test_webhook(std::uint16_t relay_port, std::string_view slug, std:
     const Deadline deadline = started + ANSWER_WAIT;
     const NativeSocket socket = connect_loopback(relay_port, deadline);
     if (socket == NO_SOCKET) return {TestSendOutcome::relay_down};
-    std::optional<unsigned> status;
+    std::optional<AnswerHead> answer;
     if (send_until(socket, test_request(relay_port, slug, event_path, body), deadline) == SendResult::sent) {
-        status = answer_status(socket, deadline);
+        answer = read_answer_head(socket, deadline);
     }
     close_socket(socket);
-    if (!status) return {TestSendOutcome::no_answer};
+    if (!answer) return {TestSendOutcome::no_answer};
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    return {TestSendOutcome::answered, *status, took};
+    return {TestSendOutcome::answered, answer->status, took};
 }
 
 }  // namespace webhook_relay
