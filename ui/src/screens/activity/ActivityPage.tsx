@@ -16,6 +16,9 @@ export function ActivityPage() {
   const activity = useRelayActivity();
   const now = useNow(1000);
   const [filter, setFilter] = useState(noFilter);
+  // The last soundcheck of each game, kept here for a game whose card went away.
+  const [verdicts, setVerdicts] = useState<Record<string, string>>({});
+  const soundchecked = (slug: string, verdict: string) => setVerdicts((shown) => ({ ...shown, [slug]: verdict }));
   const empty = !activity || (activity.games.length === 0 && activity.deliveries.length === 0);
   const shown = activity ? filterDeliveries(activity.deliveries, filter) : [];
 
@@ -43,10 +46,17 @@ export function ActivityPage() {
             ) : (
               <ul className="activity-games">
                 {activity.games.map((game) => (
-                  <GameCard key={game.slug} game={game} now={now} />
+                  <GameCard key={game.slug} game={game} now={now} onSoundcheck={soundchecked} />
                 ))}
               </ul>
             )}
+            {Object.entries(verdicts)
+              .filter(([slug]) => !activity.games.some((game) => game.slug === slug))
+              .map(([slug, verdict]) => (
+                <p key={slug} className="activity-verdict" data-verdict="gone" role="status">
+                  {verdict}
+                </p>
+              ))}
           </section>
           <section className="page-panel" aria-labelledby="activity-deliveries-heading">
             <h2 id="activity-deliveries-heading" className="page-heading">

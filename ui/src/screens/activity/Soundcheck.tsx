@@ -48,7 +48,18 @@ export function verdictText(result: SoundcheckResult, game: string): string {
   }
 }
 
-export function Soundcheck({ slug, name, program }: { slug: string; name: string; program?: ProgramRecord }) {
+export function Soundcheck({
+  slug,
+  name,
+  program,
+  onFinished,
+}: {
+  slug: string;
+  name: string;
+  program?: ProgramRecord;
+  /** Told also when the card is gone by then: a game the relay dropped loses its card. */
+  onFinished?: (result: SoundcheckResult) => void;
+}) {
   const t = texts.activity.soundcheck;
   const [progress, setProgress] = useState<SoundcheckResult | null>(null);
   const [result, setResult] = useState<SoundcheckResult | null>(null);
@@ -74,7 +85,13 @@ export function Soundcheck({ slug, name, program }: { slug: string; name: string
       pause: (ms) => pauseFor(ms, controller.signal),
       onProgress: setProgress,
     })
-      .then(setResult, (error) => logFailure('soundcheck failed', error))
+      .then(
+        (finished) => {
+          setResult(finished);
+          onFinished?.(finished);
+        },
+        (error) => logFailure('soundcheck failed', error),
+      )
       .finally(() => {
         running.current = null;
         setBusy(false);

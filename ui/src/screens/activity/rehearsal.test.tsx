@@ -302,4 +302,29 @@ describe('soundcheck', () => {
     expect(within(status).getByText('Failed').nextSibling).toHaveTextContent('1');
     expect(screen.getByRole('button', { name: 'Run soundcheck' })).toBeEnabled();
   });
+
+  test('a game dropped during its soundcheck loses its card, but the verdict stays on the page', async () => {
+    let games = [{ slug: 'goo-arena', registeredAt: 0, lastRenewal: 0, delivered: 0, failed: 0 }];
+    const pending: ((answer: TestSendAnswer) => void)[] = [];
+    const launcher = fakeLauncher({
+      relay_activity: () => ({ recorded: 1, deliveries: [delivery({ test: true })], games }),
+      relay_send_test: () => new Promise<TestSendAnswer>((resolve) => pending.push(resolve)),
+    });
+    render(<ActivityPage />);
+    const card = await screen.findByRole('listitem', { name: 'Goo Arena' });
+    fireEvent.click(within(card).getByRole('button', { name: 'Run soundcheck' }));
+    await act(async () => {});
+    await act(async () => pending[0]({ answered: 200, tookMs: 2 }));
+    await vi.waitFor(() => expect(pending).toHaveLength(2));
+
+    games = [];
+    await act(async () => launcher.emit('relay-activity'));
+    expect(screen.queryByRole('listitem', { name: 'Goo Arena' })).toBeNull();
+    await act(async () => pending[1]({ answered: 502, tookMs: 250 }));
+    expect(
+      await screen.findByText(
+        'Only 1 of 50 reached Goo Arena: the game did not answer in time, so the launcher stopped relaying to it.',
+      ),
+    ).toBeInTheDocument();
+  });
 });
