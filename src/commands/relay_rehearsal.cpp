@@ -23,9 +23,10 @@ Result<const RelayHandle*> running_relay(const Context& context) {
 }
 
 Result<void> check_addressable(const RelayHandle& relay, const std::string& slug, const std::string& event_path) {
+    // The path is not repeated: a replayed one came from a stream tool and
+    // may name a viewer, and the page logs what it is refused.
     if (!webhook_relay::is_plain_event_path(event_path)) {
-        return fail("\"" + event_path +
-                    "\" is not an event the relay sends: letters, digits, '-', '_' and '.', names joined by '/'");
+        return fail("not an event the relay sends: letters, digits, '-', '_' and '.', names joined by '/'");
     }
     const auto running = relay.registered_slugs();
     if (!webhook_relay::is_plain_slug(slug) || std::ranges::find(running, slug) == running.end()) {

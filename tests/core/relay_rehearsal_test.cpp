@@ -37,8 +37,7 @@ TEST(RelayRehearsal, RefusesWhatTheRelayMustNotSend) {
     SharedState state;
     state.relay = webhook_relay::start_relay({.port = 0, .on_activity = {}});
     const std::string not_event =
-        "\" is not an event the relay sends: letters, digits, '-', '_' and '.', names "
-        "joined by '/'";
+        "not an event the relay sends: letters, digits, '-', '_' and '.', names joined by '/'";
     const std::string big(webhook_relay::KEPT_BODY_LIMIT + 1, ' ');
     expect_refusals(
         state,
@@ -54,19 +53,19 @@ TEST(RelayRehearsal, RefusesWhatTheRelayMustNotSend) {
             {"event with a line end",
              commands::relay_send_test,
              {{"slug", "goo-arena"}, {"event", "food\r\nHost: a"}, {"body", "{}"}},
-             "\"food\r\nHost: a" + not_event},
+             not_event},
             {"event naming another host",
              commands::relay_send_test,
              {{"slug", "goo-arena"}, {"event", "@example.com:80/x"}, {"body", "{}"}},
-             "\"@example.com:80/x" + not_event},
+             not_event},
             {"event climbing",
              commands::relay_send_test,
              {{"slug", "goo-arena"}, {"event", "../register"}, {"body", "{}"}},
-             "\"../register" + not_event},
+             not_event},
             {"empty event",
              commands::relay_send_test,
              {{"slug", "goo-arena"}, {"event", ""}, {"body", "{}"}},
-             "\"" + not_event},
+             not_event},
             {"body not JSON",
              commands::relay_send_test,
              {{"slug", "goo-arena"}, {"event", "food"}, {"body", "{food: 1}"}},
