@@ -99,7 +99,7 @@ test('a test event, a replay and a soundcheck go through the relay to the game',
   const firstRow = await launcher.run(`return document.querySelector('.activity-delivery').textContent;`);
   assert.ok(!firstRow.includes('Ann'), 'a body is shown only when its row is opened');
   await launcher.run(`${buttonIn(toolRow, 'Replay')}.click();`);
-  await until('the replay', () => goo.received.length === 3);
+  await until('the replay', async () => goo.received.length === 3);
   assert.equal(goo.received[2].url, '/webhook/hunters?round=3');
   assert.equal(goo.received[2].body.toString('utf8'), toolBody);
   await until('the replay marked as a test', () =>
