@@ -69,7 +69,7 @@ private:
     mutable std::mutex lock_;
     std::vector<DeliveryRecord> ring_;
     std::uint64_t recorded_ = 0;
-    KeptBodies kept_{KEPT_BODIES_LIMIT, KEPT_BODY_LIMIT};
+    KeptBodies kept_{ACTIVITY_RING_SIZE, KEPT_BODIES_LIMIT, KEPT_BODY_LIMIT};
     std::unordered_map<std::string, Tally, NameHash, std::equal_to<>> tallies_;
 };
 

@@ -8,8 +8,8 @@ namespace webhook_relay {
 std::deque<KeptWebhook> KeptBodies::keep(std::uint64_t id, KeptWebhook webhook) {
     std::deque<KeptWebhook> dropped;
     const std::size_t size = size_of(webhook);
-    if (!takes(webhook.body.size()) || size > total_limit_) return dropped;
-    while (bytes_ + size > total_limit_) {
+    if (!takes(webhook.body.size()) || size > total_limit_ || count_limit_ == 0) return dropped;
+    while (bytes_ + size > total_limit_ || webhooks_.size() >= count_limit_) {
         bytes_ -= size_of(webhooks_.front());
         dropped.push_back(std::move(webhooks_.front()));
         webhooks_.pop_front();

@@ -1,8 +1,10 @@
 #pragma once
 // The bodies of the latest webhooks, for sending one again. Held in memory
-// only and bounded: at most `total_limit` bytes (url and body together), the
-// oldest dropped first; a body above `body_limit` is not taken at all. Not
-// locked by itself: the activity log holds it under its own lock.
+// only and bounded: at most `count_limit` of them (a body whose record has
+// left the activity ring has no row to be sent again from) and at most
+// `total_limit` bytes (names and body together), the oldest dropped first;
+// a body above `body_limit` is not taken at all. Not locked by itself: the
+// activity log holds it under its own lock.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -14,7 +16,8 @@ namespace webhook_relay {
 
 class KeptBodies {
 public:
-    KeptBodies(std::size_t total_limit, std::size_t body_limit) : total_limit_(total_limit), body_limit_(body_limit) {}
+    KeptBodies(std::size_t count_limit, std::size_t total_limit, std::size_t body_limit)
+        : count_limit_(count_limit), total_limit_(total_limit), body_limit_(body_limit) {}
 
     bool takes(std::size_t body_bytes) const { return body_bytes <= body_limit_; }
 
@@ -36,6 +39,7 @@ private:
     std::deque<std::uint64_t> ids_;
     std::deque<KeptWebhook> webhooks_;
     std::size_t bytes_ = 0;
+    std::size_t count_limit_;
     std::size_t total_limit_;
     std::size_t body_limit_;
 };

@@ -15,8 +15,8 @@ KeptWebhook webhook_of(std::size_t body_bytes, char fill = 'x') {
     return KeptWebhook{"g", "e", std::string(body_bytes, fill)};
 }
 
-// What a store of `limit` bytes (url parts count too: "g" and "e" add 2
-// to each) holds after keeping bodies of the given sizes in order.
+// What a store of 4 webhooks and 100 bytes (the names count too: "g" and
+// "e" add 2 to each) holds after keeping bodies of the given sizes in order.
 TEST(KeptBodies, HoldsTheNewestWithinItsBoundAndNothingAboveTheBodyLimit) {
     struct Row {
         const char* name;
@@ -31,10 +31,11 @@ TEST(KeptBodies, HoldsTheNewestWithinItsBoundAndNothingAboveTheBodyLimit) {
         {"a body above the body limit is never kept", {10, 61, 10}, {1, 3}},
         {"at the body limit it is kept", {60}, {1}},
         {"empty bodies are kept", {0, 0}, {1, 2}},
+        {"no more than the count, however small", {0, 1, 0, 1, 0, 1}, {3, 4, 5, 6}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        KeptBodies kept(100, 60);
+        KeptBodies kept(4, 100, 60);
         std::uint64_t id = 0;
         for (const std::size_t size : row.sizes) kept.keep(++id, webhook_of(size));
         std::vector<std::uint64_t> held;
@@ -52,7 +53,7 @@ TEST(KeptBodies, HoldsTheNewestWithinItsBoundAndNothingAboveTheBodyLimit) {
 }
 
 TEST(KeptBodies, ClearEmptiesAndKeepingGoesOnAfterwards) {
-    KeptBodies kept(100, 60);
+    KeptBodies kept(4, 100, 60);
     kept.keep(1, webhook_of(5, 'a'));
     kept.keep(2, webhook_of(5, 'b'));
     EXPECT_EQ(kept.clear().size(), 2u);

@@ -74,8 +74,9 @@ inline constexpr std::size_t ACTIVITY_RING_SIZE = 256;
 inline constexpr std::size_t ACTIVITY_NAME_LIMIT = 64;
 
 // The bodies of recent webhooks are held for sending again, never written
-// anywhere: at most this many bytes of them in all, the oldest dropped
-// first, and none larger than KEPT_BODY_LIMIT.
+// anywhere: only those of webhooks still in the activity ring, at most this
+// many bytes of them in all, the oldest dropped first, and none larger than
+// KEPT_BODY_LIMIT.
 inline constexpr std::size_t KEPT_BODIES_LIMIT = 8 * 1024 * 1024;
 inline constexpr std::size_t KEPT_BODY_LIMIT = 64 * 1024;
 
