@@ -1,15 +1,43 @@
 import { v } from 'convex/values';
-import { internalMutation, type MutationCtx, type QueryCtx } from './_generated/server';
-import { programKind, programStatus } from './schema';
+import { internalMutation, query, type MutationCtx, type QueryCtx } from './_generated/server';
+import type { Doc } from './_generated/dataModel';
+import { programKind, programStatus, sampleEvent } from './schema';
 
-const CATALOGUE = [
-  { slug: 'keyjam', name: 'Keyjam', kind: 'tool', status: 'live', devUnlock: false },
-  { slug: 'crowd-quiz', name: 'Crowd Quiz', kind: 'game', status: 'live', devUnlock: false },
+const viewer = (fields: Record<string, string | number>) => JSON.stringify({ viewer: 'test-viewer', ...fields });
+
+const CATALOGUE: Omit<Doc<'programs'>, '_id' | '_creationTime'>[] = [
+  {
+    slug: 'keyjam',
+    name: 'Keyjam',
+    kind: 'tool',
+    status: 'live',
+    devUnlock: false,
+    sampleEvents: [{ name: 'gift', label: 'Gift', body: viewer({ gift: 'rose', count: 1 }) }],
+  },
+  {
+    slug: 'crowd-quiz',
+    name: 'Crowd Quiz',
+    kind: 'game',
+    status: 'live',
+    devUnlock: false,
+    sampleEvents: [{ name: 'vote', label: 'Vote', body: viewer({ answer: 'B' }) }],
+  },
   { slug: 'gearshift', name: 'Gearshift', kind: 'tool', status: 'soon', devUnlock: true },
   { slug: 'heartbar', name: 'Heartbar', kind: 'tool', status: 'soon', devUnlock: true },
   { slug: 'sky-quarry', name: 'Sky Quarry', kind: 'game', status: 'soon', devUnlock: true },
-  { slug: 'goo-arena', name: 'Goo Arena', kind: 'game', status: 'live', devUnlock: false },
-] as const;
+  {
+    slug: 'goo-arena',
+    name: 'Goo Arena',
+    kind: 'game',
+    status: 'live',
+    devUnlock: false,
+    sampleEvents: [
+      { name: 'food', label: 'Food', body: viewer({ amount: 5 }) },
+      { name: 'hunters', label: 'Hunters', body: viewer({ count: 3 }) },
+      { name: 'freeze', label: 'Freeze', body: viewer({ seconds: 4 }) },
+    ],
+  },
+];
 
 export async function programBySlug(ctx: QueryCtx, slug: string) {
   return await ctx.db
@@ -24,7 +52,19 @@ const programFields = {
   kind: programKind,
   status: programStatus,
   devUnlock: v.boolean(),
+  sampleEvents: v.optional(v.array(sampleEvent)),
 };
+
+/** A program's sample events; an empty list when it has none, null for no such program. */
+export const sampleEvents = query({
+  args: { slug: v.string() },
+  returns: v.union(v.null(), v.array(sampleEvent)),
+  handler: async (ctx, { slug }) => {
+    const program = await programBySlug(ctx, slug);
+    if (program === null) return null;
+    return program.sampleEvents ?? [];
+  },
+});
 
 export const upsert = internalMutation({
   args: programFields,

@@ -6,6 +6,8 @@ export const programStatus = v.union(v.literal('live'), v.literal('soon'));
 export const launcherChannel = v.union(v.literal('stable'), v.literal('dev'));
 export const telemetrySeverity = v.union(v.literal('warning'), v.literal('error'));
 export const platformPackage = v.object({ url: v.string(), signature: v.string() });
+/** A webhook a program understands, for rehearsing before going live; `body` is JSON text. */
+export const sampleEvent = v.object({ name: v.string(), label: v.string(), body: v.string() });
 
 export default defineSchema({
   programs: defineTable({
@@ -14,6 +16,8 @@ export default defineSchema({
     kind: programKind,
     status: programStatus,
     devUnlock: v.boolean(),
+    // Records written before sample events existed have none.
+    sampleEvents: v.optional(v.array(sampleEvent)),
   }).index('by_slug', ['slug']),
 
   toolVersions: defineTable({

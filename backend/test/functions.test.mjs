@@ -282,3 +282,26 @@ test('a secret is measured and used without the whitespace around it', async () 
     process.env.LAUNCHER_CHANNEL_SECRET = secret;
   }
 });
+
+test('sample events: stored with a program, optional for old records, checked on the way in', async () => {
+  const goo = await call('programs:sampleEvents', { slug: 'goo-arena' });
+  assert.deepEqual(
+    goo.map((sample) => sample.name),
+    ['food', 'hunters', 'freeze'],
+  );
+  for (const sample of goo) assert.doesNotThrow(() => JSON.parse(sample.body), sample.name);
+  assert.deepEqual(await call('programs:sampleEvents', { slug: 'locked' }), [], 'a record without them');
+  assert.equal(await call('programs:sampleEvents', { slug: 'no-such-program' }), null);
+
+  const program = { slug: 'rehearsed', name: 'Rehearsed', kind: 'game', status: 'live', devUnlock: false };
+  const samples = [{ name: 'cheer', label: 'Cheer', body: '{"n":1}' }];
+  await rt.runInternal('mutation', 'programs:upsert', { ...program, sampleEvents: samples });
+  assert.deepEqual(await call('programs:sampleEvents', { slug: 'rehearsed' }), samples);
+  for (const bad of [[{ name: 'cheer', body: '{}' }], [{ name: 'cheer', label: 'Cheer', body: 1 }], 'cheer']) {
+    await assert.rejects(
+      rt.runInternal('mutation', 'programs:upsert', { ...program, sampleEvents: bad }),
+      /Validator error/,
+      JSON.stringify(bad),
+    );
+  }
+});

@@ -8,6 +8,11 @@ void register_launcher_commands(CommandTable& table) {
     table.add("install_tool", RunsOn::worker, install_tool);
     table.add("running_games", RunsOn::main_thread, running_games);
     table.add("relay_activity", RunsOn::main_thread, relay_activity);
+    // Each waits for the game's answer through the relay.
+    table.add("relay_send_test", RunsOn::worker, relay_send_test);
+    table.add("relay_replay", RunsOn::worker, relay_replay);
+    table.add("relay_kept_body", RunsOn::main_thread, relay_kept_body);
+    table.add("relay_forget_bodies", RunsOn::main_thread, relay_forget_bodies);
 }
 
 }  // namespace zandori::commands

@@ -12,5 +12,12 @@ Result<Answer> install_tool(const nlohmann::json& args, Context& context);
 Result<Answer> running_games(const nlohmann::json& args, Context& context);
 // The relay's recent webhooks and running games' tallies.
 Result<Answer> relay_activity(const nlohmann::json& args, Context& context);
+// A test webhook {slug, event, body} through the relay's own route, marked as a test.
+Result<Answer> relay_send_test(const nlohmann::json& args, Context& context);
+// The webhook recorded under {id} sent again, as a test, from its kept body.
+Result<Answer> relay_replay(const nlohmann::json& args, Context& context);
+// The kept address and body of the webhook recorded under {id}.
+Result<Answer> relay_kept_body(const nlohmann::json& args, Context& context);
+Result<Answer> relay_forget_bodies(const nlohmann::json& args, Context& context);
 
 }  // namespace zandori::commands

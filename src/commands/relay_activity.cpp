@@ -39,14 +39,17 @@ Result<Answer> relay_activity(const nlohmann::json&, Context& context) {
     const auto snapshot = relay->recent_activity();
     answer["recorded"] = snapshot.recorded;
     for (const auto& delivery : snapshot.deliveries) {
-        answer["deliveries"].push_back({{"at", epoch_ms(delivery.at)},
+        answer["deliveries"].push_back({{"id", delivery.id},
+                                        {"at", epoch_ms(delivery.at)},
                                         {"slug", delivery.slug},
                                         {"event", delivery.event},
                                         {"bodyBytes", delivery.body_bytes},
                                         {"outcome", outcome_name(delivery.outcome)},
                                         {"answered", delivery.answered},
                                         {"gameStatus", delivery.game_status},
-                                        {"tookMs", static_cast<double>(delivery.took.count()) / 1000.0}});
+                                        {"tookMs", static_cast<double>(delivery.took.count()) / 1000.0},
+                                        {"test", delivery.test},
+                                        {"bodyKept", delivery.body_kept}});
     }
     for (const auto& game : snapshot.games) {
         answer["games"].push_back({{"slug", game.slug},

@@ -20,12 +20,16 @@ void assign_shown_name(std::string& shown, std::string_view name) {
 ActivityLog::ActivityLog(MonotonicClock clock, std::function<void()> on_record)
     : clock_(std::move(clock)), on_record_(std::move(on_record)), ring_(ACTIVITY_RING_SIZE) {}
 
-void ActivityLog::record(const Delivery& delivery) {
+void ActivityLog::record(const Delivery& delivery, std::optional<KeptWebhook> keep) {
     const auto now = std::chrono::system_clock::now();
+    // Freed once the lock is released.
+    std::deque<KeptWebhook> dropped;
     {
         std::lock_guard guard(lock_);
         DeliveryRecord& slot = ring_[recorded_ % ring_.size()];
         ++recorded_;
+        slot.id = recorded_;
+        if (keep) dropped = kept_.keep(recorded_, std::move(*keep));
         slot.at = now;
         assign_shown_name(slot.slug, delivery.slug);
         assign_shown_name(slot.event, delivery.event);
@@ -34,6 +38,7 @@ void ActivityLog::record(const Delivery& delivery) {
         slot.answered = delivery.answered;
         slot.game_status = delivery.game_status;
         slot.took = delivery.took;
+        slot.test = delivery.test;
 
         const auto tally = tallies_.find(delivery.slug);
         if (tally != tallies_.end()) {
@@ -87,11 +92,31 @@ ActivitySnapshot ActivityLog::snapshot() const {
     copy.recorded = recorded_;
     const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(recorded_, ring_.size()));
     copy.deliveries.reserve(held);
-    for (std::size_t back = 1; back <= held; ++back)
+    for (std::size_t back = 1; back <= held; ++back) {
         copy.deliveries.push_back(ring_[(recorded_ - back) % ring_.size()]);
+        copy.deliveries.back().body_kept = kept_.holds(copy.deliveries.back().id);
+    }
     copy.games.reserve(tallies_.size());
     for (const auto& [slug, tally] : tallies_) copy.games.push_back(tally.shown);
     return copy;
+}
+
+}  // namespace webhook_relay
+
+namespace webhook_relay {
+
+std::optional<KeptWebhook> ActivityLog::kept_webhook(std::uint64_t id) const {
+    std::lock_guard guard(lock_);
+    return kept_.find(id);
+}
+
+void ActivityLog::forget_kept_bodies() {
+    std::deque<KeptWebhook> dropped;
+    {
+        std::lock_guard guard(lock_);
+        dropped = kept_.clear();
+    }
+    if (on_record_) on_record_();
 }
 
 }  // namespace webhook_relay

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "clock.hpp"
+#include "kept_bodies.hpp"
 #include "webhook_relay/relay.hpp"
 
 namespace webhook_relay {
@@ -25,6 +27,7 @@ struct Delivery {
     unsigned answered;
     unsigned game_status;
     std::chrono::microseconds took;
+    bool test = false;
 };
 
 class ActivityLog {
@@ -33,7 +36,12 @@ public:
     // recorded, outside the lock.
     ActivityLog(MonotonicClock clock, std::function<void()> on_record);
 
-    void record(const Delivery& delivery);
+    // `keep`: the webhook to hold for sending again, when it fits; built
+    // by the caller, outside the lock.
+    void record(const Delivery& delivery, std::optional<KeptWebhook> keep = std::nullopt);
+
+    std::optional<KeptWebhook> kept_webhook(std::uint64_t id) const;
+    void forget_kept_bodies();
 
     // A first registration, or one after the last has ended, starts a fresh tally.
     void game_registered(const std::string& slug);
@@ -61,6 +69,7 @@ private:
     mutable std::mutex lock_;
     std::vector<DeliveryRecord> ring_;
     std::uint64_t recorded_ = 0;
+    KeptBodies kept_{ACTIVITY_RING_SIZE, KEPT_BODIES_LIMIT, KEPT_BODY_LIMIT};
     std::unordered_map<std::string, Tally, NameHash, std::equal_to<>> tallies_;
 };
 

@@ -32,6 +32,7 @@ struct Connection {
     std::uint64_t body_left = 0;
     ChunkedBody chunked;
     bool holds_place = false;
+    bool marked_test = false;
     // How its answer goes on the wire.
     Framing framing{11, false, false};
 

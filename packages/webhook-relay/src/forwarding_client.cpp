@@ -4,15 +4,12 @@
 #include <iterator>
 #include <string>
 
+#include "answer_reader.hpp"
 #include "constants.hpp"
-#include "game_answer.hpp"
 
 namespace webhook_relay {
 
 namespace {
-
-// A game's header block larger than this is not an answer worth waiting for.
-constexpr std::size_t HEAD_LIMIT = 64 * 1024;
 
 // The target comes from a request line the HTTP server already checked;
 // this keeps anything that could end or split our own request line out.
@@ -48,31 +45,10 @@ Outcome exchange(NativeSocket socket, std::string_view request, Deadline deadlin
         case SendResult::timed_out:
             return {};
     }
-    std::string received;
-    char chunk[4096];
-    for (;;) {
-        if (const ParseStep end = answer_head_end(received); end.status == ParseStatus::done) {
-            AnswerHead head;
-            if (parse_answer_head(std::string_view(received).substr(0, end.consumed), head).status !=
-                ParseStatus::done) {
-                return {};
-            }
-            // Interim answers ("100 Continue" and the like) precede the real one.
-            if (head.status < 200) {
-                received.erase(0, end.consumed);
-                continue;
-            }
-            // Bytes past the head belong to a body we do not read.
-            return {AnswerHead{head.status, head.reusable && received.size() == end.consumed}};
-        }
-        if (received.size() > HEAD_LIMIT) return {};
-        // Once the whole request is written, the game may have read it and
-        // acted on it, whether it then answers late, closes or resets: it is
-        // never sent again.
-        const long got = receive_until(socket, chunk, sizeof chunk, deadline);
-        if (got <= 0) return {};
-        received.append(chunk, static_cast<std::size_t>(got));
-    }
+    // Once the whole request is written, the game may have read it and
+    // acted on it, whether it then answers late, closes or resets: it is
+    // never sent again.
+    return {read_answer_head(socket, deadline)};
 }
 
 }  // namespace

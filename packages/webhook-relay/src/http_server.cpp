@@ -184,6 +184,7 @@ private:
         connection.target.assign(head.target);
         connection.framing = Framing{head.version, head.keep_alive, head.method == "HEAD"};
         connection.body_framing = head.framing;
+        connection.marked_test = head.marked_test;
         connection.body_left = head.content_length;
         connection.body.clear();
         connection.chunked = ChunkedBody{};
@@ -247,7 +248,8 @@ private:
     Next hand_over(Connection& connection) {
         IncomingRequest request{
             std::move(connection.method), std::move(connection.target), std::move(connection.body),
-            Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); })};
+            Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); }),
+            connection.marked_test};
         connection.holds_place = false;
         connection.phase = Phase::with_worker;
         ++connection.handovers;

@@ -8,8 +8,10 @@
 #include "game_registry.hpp"
 #include "http_server.hpp"
 #include "launch_relay.hpp"
+#include "listening_port.hpp"
 #include "stop_signal.hpp"
 #include "sweeper.hpp"
+#include "test_sender.hpp"
 
 namespace webhook_relay {
 
@@ -19,8 +21,11 @@ constexpr std::chrono::seconds STOP_WAIT{3};
 }  // namespace
 
 RelayHandle::RelayHandle(std::shared_ptr<GameRegistry> registry, std::shared_ptr<ActivityLog> activity,
-                         std::shared_ptr<StopSignal> stop)
-    : registry_(std::move(registry)), activity_(std::move(activity)), stop_(std::move(stop)) {}
+                         std::shared_ptr<StopSignal> stop, std::shared_ptr<ListeningPort> listening)
+    : registry_(std::move(registry)),
+      activity_(std::move(activity)),
+      stop_(std::move(stop)),
+      listening_(std::move(listening)) {}
 
 std::vector<std::string> RelayHandle::registered_slugs() const { return registry_->registered_slugs(); }
 
@@ -38,6 +43,16 @@ ActivitySnapshot RelayHandle::recent_activity() const {
 void RelayHandle::stop() const {
     stop_->request();
     stop_->wait_closed(STOP_WAIT);
+}
+
+std::optional<KeptWebhook> RelayHandle::kept_webhook(std::uint64_t id) const { return activity_->kept_webhook(id); }
+
+void RelayHandle::forget_kept_bodies() const { activity_->forget_kept_bodies(); }
+
+TestSend RelayHandle::send_test(std::string_view slug, std::string_view event_path, std::string_view body) const {
+    // After stop() the port may belong to someone else.
+    const std::uint16_t port = stop_->requested() ? 0 : listening_->get();
+    return post_test_webhook(port, slug, event_path, body);
 }
 
 RelayHandle start_relay() { return start_relay(RelayOptions{}); }
@@ -62,10 +77,15 @@ RelayHandle launch_relay(RelayConfig config) {
     }
     RelayContext context{registry, std::move(deliver), activity};
     auto stop = std::make_shared<StopSignal>();
+    auto listening = std::make_shared<ListeningPort>();
+    config.on_listening = [listening, told = std::move(config.on_listening)](std::uint16_t port) {
+        listening->set(port);
+        if (told) told(port);
+    };
     std::thread([context = std::move(context), config = std::move(config), stop]() mutable {
         run_server(std::move(context), config, std::move(stop));
     }).detach();
-    return RelayHandle(std::move(registry), std::move(activity), std::move(stop));
+    return RelayHandle(std::move(registry), std::move(activity), std::move(stop), std::move(listening));
 }
 
 }  // namespace webhook_relay

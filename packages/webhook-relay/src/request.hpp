@@ -39,6 +39,8 @@ struct IncomingRequest {
     // Raw bytes; whether they are text is decided when the request is handled.
     std::string body;
     Responder responder;
+    // It carried the test mark (TEST_MARK_HEADER: 1).
+    bool marked_test = false;
 };
 
 }  // namespace webhook_relay

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "header_text.hpp"
+#include "webhook_relay/relay.hpp"
 
 namespace webhook_relay {
 
@@ -89,7 +90,7 @@ ParseStep parse_request_head(const std::string_view whole, RequestHead& result) 
     if (version.size() != 8 || !version.starts_with("HTTP/1.") || !is_digit(version[7])) return refused;
 
     RequestHead parsed{
-        method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false, false, BodyFraming::none, 0};
+        method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false, false, false, BodyFraming::none, 0};
     std::optional<std::uint64_t> content_length;
     bool chunked = false;
     bool asked_to_close = false;
@@ -127,6 +128,8 @@ ParseStep parse_request_head(const std::string_view whole, RequestHead& result) 
             parsed.from_web_page = true;
         } else if (same_letters(name, "Sec-Fetch-Site")) {
             parsed.from_web_page = parsed.from_web_page || !same_letters(value, "none");
+        } else if (same_letters(name, TEST_MARK_HEADER)) {
+            parsed.marked_test = value == "1";
         } else if (same_letters(name, "Connection")) {
             asked_to_close = asked_to_close || lists(value, "close");
             asked_to_keep = asked_to_keep || lists(value, "keep-alive");

@@ -28,6 +28,8 @@ struct RequestHead {
     bool from_web_page = false;
     bool keep_alive = false;
     bool expects_continue = false;
+    // TEST_MARK_HEADER with the value "1".
+    bool marked_test = false;
     BodyFraming framing = BodyFraming::none;
     std::uint64_t content_length = 0;  // when framing is `length`
 };

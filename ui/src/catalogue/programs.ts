@@ -1,6 +1,14 @@
 export type ProgramKind = 'tool' | 'game';
 export type ProgramStatus = 'live' | 'soon';
 
+/** A webhook a program understands, to rehearse with before going live. */
+export interface SampleEvent {
+  name: string;
+  label: string;
+  /** JSON text. */
+  body: string;
+}
+
 export interface ProgramRecord {
   slug: string;
   name: string;
@@ -17,6 +25,7 @@ export interface ProgramRecord {
   icon: string;
   /** A tutorial page exists on the website. */
   tutorial?: boolean;
+  sampleEvents?: readonly SampleEvent[];
 }
 
 const art = (slug: string) => ({ hero: `/art/${slug}-hero.jpg`, icon: `/art/${slug}-icon.png` });
@@ -35,6 +44,7 @@ export const programs: readonly ProgramRecord[] = [
     accent: 'var(--cyan)',
     ...art('keyjam'),
     tutorial: true,
+    sampleEvents: [{ name: 'gift', label: 'Gift', body: '{"viewer":"test-viewer","gift":"rose","count":1}' }],
   },
   {
     slug: 'crowd-quiz',
@@ -48,6 +58,7 @@ export const programs: readonly ProgramRecord[] = [
     accent: 'var(--orange)',
     ...art('crowd-quiz'),
     tutorial: true,
+    sampleEvents: [{ name: 'vote', label: 'Vote', body: '{"viewer":"test-viewer","answer":"B"}' }],
   },
   {
     slug: 'gearshift',
@@ -100,6 +111,11 @@ export const programs: readonly ProgramRecord[] = [
     accent: 'var(--pink)',
     ...art('goo-arena'),
     tutorial: true,
+    sampleEvents: [
+      { name: 'food', label: 'Food', body: '{"viewer":"test-viewer","amount":5}' },
+      { name: 'hunters', label: 'Hunters', body: '{"viewer":"test-viewer","count":3}' },
+      { name: 'freeze', label: 'Freeze', body: '{"viewer":"test-viewer","seconds":4}' },
+    ],
   },
 ];
 

@@ -14,6 +14,8 @@ export interface InstallProgress {
 export type DeliveryOutcome = 'delivered' | 'no_game' | 'unreachable' | 'refused' | 'shed';
 
 export interface DeliveryRecord {
+  /** Counts every webhook since the launcher started. */
+  id: number;
   /** Milliseconds since the epoch. */
   at: number;
   slug: string;
@@ -25,6 +27,23 @@ export interface DeliveryRecord {
   /** The game's own answer; 0 when it gave none. */
   gameStatus: number;
   tookMs: number;
+  /** Sent from this page as a test, a replay or a soundcheck. */
+  test: boolean;
+  /** Its body is still held in memory and can be sent again. */
+  bodyKept: boolean;
+}
+
+/** The relay's answer to a test: 200 once the game took it, 404, 502... */
+export interface TestSendAnswer {
+  answered: number;
+  tookMs: number;
+}
+
+export interface KeptWebhook {
+  slug: string;
+  /** After the slug, query string included. */
+  eventPath: string;
+  body: string;
 }
 
 export interface GameActivity {
@@ -86,6 +105,10 @@ export interface Commands {
   open_install_folder: { args: { slug: string }; result: null };
   running_games: { args: Record<string, never>; result: string[] };
   relay_activity: { args: Record<string, never>; result: RelayActivity };
+  relay_send_test: { args: { slug: string; event: string; body: string }; result: TestSendAnswer };
+  relay_replay: { args: { id: number }; result: TestSendAnswer };
+  relay_kept_body: { args: { id: number }; result: KeptWebhook };
+  relay_forget_bodies: { args: Record<string, never>; result: null };
   'app.version': { args: Record<string, never>; result: string };
   'window.minimize': { args: Record<string, never>; result: null };
   'window.close': { args: Record<string, never>; result: null };

@@ -9,6 +9,7 @@ const now = Date.UTC(2026, 11, 17, 6, 0, 0);
 
 function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
   return {
+    id: 1,
     at: now - 2000,
     slug: 'keyjam',
     event: 'gift',
@@ -17,6 +18,8 @@ function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
     answered: 200,
     gameStatus: 204,
     tookMs: 1.25,
+    test: false,
+    bodyKept: false,
     ...overrides,
   };
 }
@@ -64,8 +67,16 @@ describe('activity page', () => {
     answer = {
       recorded: 3,
       deliveries: [
-        delivery({ at: now, slug: 'stopped-game', outcome: 'unreachable', answered: 502, gameStatus: 0 }),
-        delivery({ at: now, slug: 'nobody', event: 'follow', outcome: 'no_game', answered: 404, gameStatus: 0 }),
+        delivery({ id: 3, at: now, slug: 'stopped-game', outcome: 'unreachable', answered: 502, gameStatus: 0 }),
+        delivery({
+          id: 2,
+          at: now,
+          slug: 'nobody',
+          event: 'follow',
+          outcome: 'no_game',
+          answered: 404,
+          gameStatus: 0,
+        }),
         ...answer.deliveries,
       ],
       games: [{ ...answer.games[0], failed: 0, delivered: 1 }],
@@ -91,7 +102,7 @@ describe('activity page', () => {
     await act(async () => launcher.emit('relay-activity'));
     expect(pending).toHaveLength(2);
 
-    await act(async () => pending[1]({ recorded: 2, deliveries: [delivery({ event: 'newer' })], games: [] }));
+    await act(async () => pending[1]({ recorded: 2, deliveries: [delivery({ id: 2, event: 'newer' })], games: [] }));
     await act(async () => pending[0]({ recorded: 1, deliveries: [delivery({ event: 'older' })], games: [] }));
     expect(screen.getByText('newer')).toBeInTheDocument();
     expect(screen.queryByText('older')).toBeNull();

@@ -1,5 +1,11 @@
+import { useState } from 'react';
+
 import { texts } from '../../i18n/texts';
+import { logFailure } from '../../native/bridge';
+import { invoke } from '../../native/commands';
 import { CopyAddress } from './CopyAddress';
+import { DeliveryFilterBar } from './DeliveryFilterBar';
+import { filterDeliveries, gamesIn, noFilter } from './deliveryFilter';
 import { DeliveryRow } from './DeliveryRow';
 import { GameCard } from './GameCard';
 import { useNow, useRelayActivity } from './useRelayActivity';
@@ -9,7 +15,12 @@ import './activity.css';
 export function ActivityPage() {
   const activity = useRelayActivity();
   const now = useNow(1000);
+  const [filter, setFilter] = useState(noFilter);
+  // The last soundcheck of each game, kept here for a game whose card went away.
+  const [verdicts, setVerdicts] = useState<Record<string, string>>({});
+  const soundchecked = (slug: string, verdict: string) => setVerdicts((shown) => ({ ...shown, [slug]: verdict }));
   const empty = !activity || (activity.games.length === 0 && activity.deliveries.length === 0);
+  const shown = activity ? filterDeliveries(activity.deliveries, filter) : [];
 
   return (
     <div className="page activity">
@@ -35,10 +46,17 @@ export function ActivityPage() {
             ) : (
               <ul className="activity-games">
                 {activity.games.map((game) => (
-                  <GameCard key={game.slug} game={game} now={now} />
+                  <GameCard key={game.slug} game={game} now={now} onSoundcheck={soundchecked} />
                 ))}
               </ul>
             )}
+            {Object.entries(verdicts)
+              .filter(([slug]) => !activity.games.some((game) => game.slug === slug))
+              .map(([slug, verdict]) => (
+                <p key={slug} className="activity-verdict" data-verdict="gone" role="status">
+                  {verdict}
+                </p>
+              ))}
           </section>
           <section className="page-panel" aria-labelledby="activity-deliveries-heading">
             <h2 id="activity-deliveries-heading" className="page-heading">
@@ -47,12 +65,37 @@ export function ActivityPage() {
             {activity.deliveries.length === 0 ? (
               <p className="activity-none">{texts.activity.noDeliveries}</p>
             ) : (
-              <ol className="activity-deliveries" role="log" aria-labelledby="activity-deliveries-heading">
-                {activity.deliveries.map((delivery, index) => (
-                  // The ring's position is the stable identity: the newest is always first.
-                  <DeliveryRow key={activity.recorded - index} delivery={delivery} now={now} />
-                ))}
-              </ol>
+              <>
+                <div className="activity-list-tools">
+                  <DeliveryFilterBar
+                    filter={filter}
+                    games={gamesIn(
+                      activity.deliveries,
+                      activity.games.map((game) => game.slug),
+                    )}
+                    onChange={setFilter}
+                  />
+                  <button
+                    type="button"
+                    className="activity-button"
+                    onClick={() =>
+                      invoke('relay_forget_bodies').catch((error) => logFailure('relay_forget_bodies failed', error))
+                    }
+                  >
+                    {texts.activity.clearBodies}
+                  </button>
+                </div>
+                <p className="activity-hint">{texts.activity.clearBodiesHint}</p>
+                {shown.length === 0 ? (
+                  <p className="activity-none">{texts.activity.filter.noMatch}</p>
+                ) : (
+                  <ol className="activity-deliveries" role="log" aria-labelledby="activity-deliveries-heading">
+                    {shown.map((delivery) => (
+                      <DeliveryRow key={delivery.id} delivery={delivery} now={now} />
+                    ))}
+                  </ol>
+                )}
+              </>
             )}
           </section>
         </>
