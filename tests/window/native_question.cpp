@@ -4,8 +4,6 @@
 // Usage: native-question <pid>            prints each dialog's title, one a line
 //        native-question <pid> <letter>  presses Alt+<letter> in the first dialog
 //                                          (a button's mnemonic); exits 1 if none is shown
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -14,31 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "x11_windows.hpp"
+
 namespace {
 
-int ignore_vanished_windows(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) return 0;
-    char text[256];
-    XGetErrorText(error->display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "native-question: %s\n", text);
-    std::exit(2);
-}
-
-long pid_of(Display* display, Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &left, &data) == Success &&
-        data && count == 1 && format == 32) {
-        pid = *reinterpret_cast<long*>(data);
-    }
-    if (data) XFree(data);
-    return pid;
-}
+using x11_windows::pid_of;
 
 std::string title_of(Display* display, Window window) {
     Atom type = None;
@@ -98,7 +76,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "native-question: no display\n");
         return 2;
     }
-    XSetErrorHandler(ignore_vanished_windows);
+    XSetErrorHandler(x11_windows::ignore_vanished_windows);
     const auto dialogs = dialogs_of(display, std::strtol(argv[1], nullptr, 10));
     int status = 0;
     if (argc == 2) {

@@ -3,45 +3,19 @@
 // delete-event the launcher's close guard answers. A dead page cannot be
 // asked to press its own Close button, so the window tests send this.
 // Usage: send-close-request <pid>; exits 0 once at least one window was asked.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "x11_windows.hpp"
+
 namespace {
 
-// Windows come and go while the tree is walked (a web process that has just
-// been started again opens and drops its own); Xlib's default handler ends the
-// program on such a BadWindow. A window that is gone simply has no pid here.
-int ignore_vanished_windows(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
-    char text[256];
-    XGetErrorText(error->display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "send-close-request: %s\n", text);
-    std::exit(2);
-}
+using x11_windows::pid_of;
 
-long pid_of(Display* display, Window window, Atom pid_atom) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data) ==
-            Success &&
-        data && count == 1 && format == 32) {
-        pid = *reinterpret_cast<long*>(data);
-    }
-    if (data) XFree(data);
-    return pid;
-}
-
-int ask_to_close(Display* display, Window window, long pid, Atom pid_atom, Atom protocols, Atom delete_window) {
+int ask_to_close(Display* display, Window window, long pid, Atom protocols, Atom delete_window) {
     int asked = 0;
     XWindowAttributes attributes;
-    if (pid_of(display, window, pid_atom) == pid && XGetWindowAttributes(display, window, &attributes) &&
+    if (pid_of(display, window) == pid && XGetWindowAttributes(display, window, &attributes) &&
         attributes.map_state == IsViewable) {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -58,7 +32,7 @@ int ask_to_close(Display* display, Window window, long pid, Atom pid_atom, Atom 
     unsigned int count = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count)) {
         for (unsigned int i = 0; i < count; ++i) {
-            asked += ask_to_close(display, children[i], pid, pid_atom, protocols, delete_window);
+            asked += ask_to_close(display, children[i], pid, protocols, delete_window);
         }
         if (children) XFree(children);
     }
@@ -77,11 +51,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "send-close-request: no display\n");
         return 2;
     }
-    XSetErrorHandler(ignore_vanished_windows);
+    XSetErrorHandler(x11_windows::ignore_vanished_windows);
     const long pid = std::strtol(argv[1], nullptr, 10);
     const int asked =
-        ask_to_close(display, DefaultRootWindow(display), pid, XInternAtom(display, "_NET_WM_PID", False),
-                     XInternAtom(display, "WM_PROTOCOLS", False), XInternAtom(display, "WM_DELETE_WINDOW", False));
+        ask_to_close(display, DefaultRootWindow(display), pid, XInternAtom(display, "WM_PROTOCOLS", False),
+                     XInternAtom(display, "WM_DELETE_WINDOW", False));
     XFlush(display);
     XCloseDisplay(display);
     return asked > 0 ? 0 : 1;
