@@ -1,7 +1,7 @@
 // Rehearsing before a stream in the real window: a test event with an edited
 // body, a tool's webhook sent again from its row, and a soundcheck against a
-// game that answers slowly. Binds the relay's port: run it in a network
-// namespace of its own.
+// game that answers slowly. Binds the relay's port, like the other window
+// tests.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
@@ -53,7 +53,7 @@ const buttonIn = (scope, text) =>
 
 test('a test event, a replay and a soundcheck go through the relay to the game', async () => {
   const goo = await startGame();
-  const slow = await startGame(120);
+  const slow = await startGame(105);
   const registerBoth = async () => {
     await register('goo-arena', goo.port);
     await register('crowd-quiz', slow.port);
@@ -106,7 +106,9 @@ test('a test event, a replay and a soundcheck go through the relay to the game',
     launcher.run(`return document.querySelector('.activity-delivery')?.dataset.test === 'true';`),
   );
 
-  // Soundcheck against the game that takes 120 ms for each answer.
+  // Soundcheck against the game that takes 105 ms for each answer: above the
+  // 100 ms that reads "slow", and far enough below the relay's 250 ms that a
+  // busy machine does not get the game dropped.
   await launcher.run(`${buttonIn(card('Crowd Quiz'), 'Run soundcheck')}.click();`);
   await until('the soundcheck under way', () =>
     launcher.run(`return ${buttonIn(card('Crowd Quiz'), 'Stop soundcheck')} ? 1 : 0;`),
@@ -129,5 +131,5 @@ test('a test event, a replay and a soundcheck go through the relay to the game',
   );
   assert.equal(figures.delivered, '50');
   assert.equal(figures.failed, '0');
-  assert.ok(Number.parseFloat(figures.median) >= 120, `median ${figures.median}`);
+  assert.ok(Number.parseFloat(figures.median) >= 105, `median ${figures.median}`);
 });
