@@ -210,3 +210,19 @@ TEST_F(LauncherWindow, AnUpdateReplacesTheRealLauncherAndStartsTheNewOneWithItsA
     EXPECT_TRUE(contains(logs.substr(line, started - line), "started as:")) << logs;
     EXPECT_TRUE(contains(logs, "Zandori 0.2.0 starting")) << logs;
 }
+
+// The tray takes the executable's icon 1; without it Windows shows its
+// generic application icon there, in Explorer and in the taskbar.
+TEST(LauncherIcon, TheExecutableCarriesTheLauncherIconAtTheSizesTheShellAsksFor) {
+    HMODULE launcher = LoadLibraryExW(fs::path(ZANDORI_LAUNCHER).c_str(), nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(launcher) << "could not read " << ZANDORI_LAUNCHER;
+    HRSRC group = FindResourceW(launcher, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_TRUE(group) << "no icon group 1";
+    for (int size : {16, 32, 48, 256}) {
+        HANDLE icon = LoadImageW(launcher, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0);
+        EXPECT_TRUE(icon) << size << " px";
+        if (icon) DestroyIcon(static_cast<HICON>(icon));
+    }
+    FreeLibrary(launcher);
+}

@@ -1,8 +1,9 @@
 // Draws each program's cover (1280x720 JPEG) and icon (256x256 PNG) from
-// shapes, gradients and type in its accent colour, into this folder.
+// shapes, gradients and type in its accent colour, into this folder, and the
+// launcher's own Windows icon into packaging/windows/.
 // Run with `npm ci && npm run generate` here; the results are committed and
 // the interface build copies them to /art/.
-import { writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import sharp from 'sharp';
@@ -115,8 +116,41 @@ function icon({ accent, motif }) {
 }
 
 for (const program of programs) {
-  const cover = await sharp(Buffer.from(hero(program))).jpeg({ quality: 82, mozjpeg: true }).toBuffer();
+  const cover = await sharp(Buffer.from(hero(program)))
+    .jpeg({ quality: 82, mozjpeg: true })
+    .toBuffer();
   await writeFile(join(here, `${program.slug}-hero.jpg`), cover);
-  const square = await sharp(Buffer.from(icon(program))).png({ compressionLevel: 9 }).toBuffer();
+  const square = await sharp(Buffer.from(icon(program)))
+    .png({ compressionLevel: 9 })
+    .toBuffer();
   await writeFile(join(here, `${program.slug}-icon.png`), square);
 }
+
+// The launcher's own icon for Windows (the executable and its tray icon),
+// drawn from the same logo as the window's. An icon file may hold PNG images
+// as they are, one per size the shell asks for.
+const logo = await readFile(join(here, '..', 'public', 'zandori_logo.svg'));
+const sizes = [16, 24, 32, 48, 256];
+const images = await Promise.all(
+  sizes.map((size) =>
+    sharp(logo, { density: (72 * size) / 32 })
+      .resize(size, size)
+      .png({ compressionLevel: 9 })
+      .toBuffer(),
+  ),
+);
+const header = Buffer.alloc(6 + 16 * sizes.length);
+header.writeUInt16LE(1, 2);
+header.writeUInt16LE(sizes.length, 4);
+let offset = header.length;
+sizes.forEach((size, i) => {
+  const entry = 6 + 16 * i; // a width or height of 256 is written as 0
+  header.writeUInt8(size % 256, entry);
+  header.writeUInt8(size % 256, entry + 1);
+  header.writeUInt16LE(1, entry + 4);
+  header.writeUInt16LE(32, entry + 6);
+  header.writeUInt32LE(images[i].length, entry + 8);
+  header.writeUInt32LE(offset, entry + 12);
+  offset += images[i].length;
+});
+await writeFile(join(here, '..', '..', 'packaging', 'windows', 'zandori.ico'), Buffer.concat([header, ...images]));
