@@ -3,6 +3,9 @@
 # path, interleaved with two reference pipelines:
 #   naive:    curl -o pkg.zip URL && unzip -q pkg.zip -d dir
 #   streamed: curl URL | bsdtar -xf - -C dir
+#   checked:  the streamed one with sha256sum reading the same bytes beside
+#             bsdtar, and its digest compared: the same work as the launcher's
+#             install, whose SHA-256 no other core can share
 # One row per package, generated here and removed after its row:
 #   many:  200 MB in 2,000 files in 40 folders
 #   one:   1.2 GB in one stored file and a small program
@@ -52,7 +55,7 @@ now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 
-printf '%-6s %6s %9s %9s %9s %9s %7s %7s %11s %6s' row MB download naive streamed launcher ×naive ×stream "peak KiB" ×pkg
+printf '%-6s %6s %9s %9s %9s %9s %9s %7s %7s %8s %11s %6s' row MB download naive streamed checked launcher ×naive ×stream ×checked "peak KiB" ×pkg
 [ -z "${BEFORE:-}" ] || printf ' %9s %7s %11s' before ×stream "peak KiB"
 echo
 for row in $ROWS; do
@@ -70,7 +73,7 @@ for row in $ROWS; do
     URL="http://127.0.0.1:$PORT/pkg.zip"
     for _ in $(seq 50); do curl -sf -o /dev/null -r 0-0 "$URL" && break; sleep 0.1; done
 
-    NAIVE=() STREAMED=() LAUNCHER=() PEAK=() DOWNLOAD=() BEFORE_TIME=() BEFORE_PEAK=()
+    NAIVE=() STREAMED=() CHECKED=() LAUNCHER=() PEAK=() DOWNLOAD=() BEFORE_TIME=() BEFORE_PEAK=()
     for _ in $(seq "$ROUNDS"); do
         rm -rf "$WORK/out" "$WORK/pkg.zip" && mkdir -p "$WORK/out"
         t0=$(now); curl -s -o "$WORK/pkg.zip" "$URL" && unzip -q "$WORK/pkg.zip" -d "$WORK/out"; t1=$(now)
@@ -79,7 +82,16 @@ for row in $ROWS; do
         rm -rf "$WORK/out" "$WORK/pkg.zip" && mkdir -p "$WORK/out"
         t0=$(now); curl -s "$URL" | bsdtar -xf - -C "$WORK/out"; t1=$(now)
         STREAMED+=("$(echo "$t1 - $t0" | bc)")
-        rm -rf "$WORK/out"
+
+        rm -rf "$WORK/out" "$WORK/tap" && mkdir -p "$WORK/out" && mkfifo "$WORK/tap"
+        t0=$(now)
+        sha256sum <"$WORK/tap" >"$WORK/digest" &
+        curl -s "$URL" | tee "$WORK/tap" | bsdtar -xf - -C "$WORK/out"
+        wait $!
+        t1=$(now)
+        grep -q "^$DIGEST " "$WORK/digest" || { echo "checked: the digest differs" >&2; exit 1; }
+        CHECKED+=("$(echo "$t1 - $t0" | bc)")
+        rm -rf "$WORK/out" "$WORK/tap"
 
         t0=$(now); curl -s -o /dev/null "$URL"; t1=$(now)
         DOWNLOAD+=("$(echo "$t1 - $t0" | bc)")
@@ -96,14 +108,14 @@ for row in $ROWS; do
     done
     rm -f "$WORK/www/pkg.zip"
 
-    n=$(median "${NAIVE[@]}"); s=$(median "${STREAMED[@]}"); l=$(median "${LAUNCHER[@]}")
+    n=$(median "${NAIVE[@]}"); s=$(median "${STREAMED[@]}"); c=$(median "${CHECKED[@]}"); l=$(median "${LAUNCHER[@]}")
     d=$(median "${DOWNLOAD[@]}"); p=$(median "${PEAK[@]}")
-    printf '%-6s %6.0f %9.3f %9.3f %9.3f %9.3f %7s %7s %11d %6s' "$row" "$(echo "$SIZE / 1000000" | bc -l)" \
-        "$d" "$n" "$s" "$l" "$(ratio "$l" "$n")" "$(ratio "$l" "$s")" "$p" "$(ratio "$p * 1024" "$SIZE")"
+    printf '%-6s %6.0f %9.3f %9.3f %9.3f %9.3f %9.3f %7s %7s %8s %11d %6s' "$row" "$(echo "$SIZE / 1000000" | bc -l)" \
+        "$d" "$n" "$s" "$c" "$l" "$(ratio "$l" "$n")" "$(ratio "$l" "$s")" "$(ratio "$l" "$c")" "$p" "$(ratio "$p * 1024" "$SIZE")"
     if [ -n "${BEFORE:-}" ]; then
         b=$(median "${BEFORE_TIME[@]}")
         printf ' %9.3f %7s %11d' "$b" "$(ratio "$b" "$s")" "$(median "${BEFORE_PEAK[@]}")"
     fi
     echo
 done
-echo "(seconds, medians of $ROUNDS interleaved rounds; ×naive and ×stream: launcher / reference; ×pkg: peak memory / package)"
+echo "(seconds, medians of $ROUNDS interleaved rounds; ×naive, ×stream and ×checked: launcher / reference; ×pkg: peak memory / package)"
