@@ -99,6 +99,7 @@ export const en = {
     downloadingUpdate: 'Downloading update',
     installingPhase: 'Installing files',
     pausedPhase: 'Paused',
+    restartedPhase: 'Package changed - downloading again',
     downloadControls: 'Download',
     pauseDownload: 'Pause',
     resumeDownload: 'Resume',

@@ -1,7 +1,11 @@
 import { invokeRaw, listenRaw, type NativeEvent, type Unlisten } from './bridge';
 
-/** "paused" is sent once when a download pauses; "download" events follow its resume. */
-export type InstallPhase = 'download' | 'paused' | 'install' | 'done';
+/**
+ * "paused" is sent once when a download pauses; "download" events follow its resume.
+ * "restarted" is sent when the package changed to one of another size and its
+ * download starts again from 0 against the new `total`.
+ */
+export type InstallPhase = 'download' | 'paused' | 'restarted' | 'install' | 'done';
 
 export interface InstallProgress {
   slug: string;

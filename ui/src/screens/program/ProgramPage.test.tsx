@@ -488,6 +488,34 @@ describe('pause, resume and cancel of a running download', () => {
     expect(controls()).toBeNull();
   });
 
+  test('a download that starts over against a package of another size says so until it ends', async () => {
+    const { emit } = await downloadingUpdate();
+    const steps = [
+      { name: 'near the end of the old package', run: () => emit('download', 900, 1000), label: 'Downloading update' },
+      {
+        name: 'the package changed',
+        run: () => emit('restarted', 0, 0),
+        label: 'Package changed - downloading again',
+        figures: '0 B / 1000 B · 0%',
+      },
+      {
+        name: 'the new package arrives',
+        run: () => emit('download', 300, 500),
+        label: 'Package changed - downloading again',
+        figures: '300 B / 1000 B · 500 B/s · 30%',
+      },
+    ];
+    for (const step of steps) {
+      step.run();
+      expect(stripLabel(), step.name).toBe(step.label);
+      if (step.figures) expect(figures(), step.name).toBe(step.figures);
+      // Still a download: it can be paused or cancelled.
+      expect(toggle(), step.name).toHaveTextContent('Pause');
+    }
+    emit('install', 1000, 0);
+    expect(stripLabel()).toBe('Installing files');
+  });
+
   test.each([
     { name: 'an install', installed: null, before: 'Install', status: 'Version 1.1.0' },
     { name: 'an update', installed: '1.0.0', before: 'Play', status: 'Version 1.0.0' },

@@ -1,4 +1,4 @@
-import type { CSSProperties } from 'react';
+import { useState, type CSSProperties } from 'react';
 
 import { texts } from '../../i18n/texts';
 import type { InstallProgress } from '../../native/commands';
@@ -15,6 +15,9 @@ interface ProgressStripProps {
 /** Shown instead of the status line while an install of this program reports progress. */
 export function ProgressStrip({ progress, busy, paused }: ProgressStripProps) {
   const installing = progress.phase === 'install';
+  // The figure went back to 0 once: the line says why for the rest of the download.
+  const [startedOver, setStartedOver] = useState(false);
+  if (progress.phase === 'restarted' && !startedOver) setStartedOver(true);
   // Unpacking and downloads of unknown size have no honest percent: a sweep
   // instead, which stops while nothing moves.
   const unmeasured = installing || !(progress.total > 0);
@@ -24,9 +27,11 @@ export function ProgressStrip({ progress, busy, paused }: ProgressStripProps) {
     ? texts.program.installingPhase
     : paused
       ? texts.program.pausedPhase
-      : busy === 'updating'
-        ? texts.program.downloadingUpdate
-        : texts.program.downloadingInstall;
+      : startedOver
+        ? texts.program.restartedPhase
+        : busy === 'updating'
+          ? texts.program.downloadingUpdate
+          : texts.program.downloadingInstall;
   return (
     <div className="progress-strip" data-phase={paused ? 'paused' : progress.phase}>
       <div className="progress-head">

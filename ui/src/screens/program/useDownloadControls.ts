@@ -13,11 +13,11 @@ interface Pending {
 }
 
 const shows = (request: Request, progress: InstallProgress) =>
-  progress.phase === (request === 'pause' ? 'paused' : 'download');
+  request === 'pause' ? progress.phase === 'paused' : progress.phase === 'download' || progress.phase === 'restarted';
 
 /** Whether this program's download can be paused, resumed or cancelled now. */
 export const downloading = (progress: InstallProgress | null) =>
-  progress?.phase === 'download' || progress?.phase === 'paused';
+  progress?.phase === 'download' || progress?.phase === 'paused' || progress?.phase === 'restarted';
 
 /**
  * Pause, resume and cancel of the running download of `slug`. The shown state
