@@ -45,11 +45,17 @@ struct Download {
     PackageSink sink;
     bool body_seen = false;  // from then on a broken connection is taken up again
     std::uint64_t total = 0;
+    // The body is content-coded: its bytes cannot be held against the announced size.
+    bool coded = false;
     std::optional<std::uint64_t> checked_total;
     // Proves that a resumed body belongs to the same package: the strong
-    // ETag, else Last-Modified. Empty when there is neither.
+    // ETag, else a strong Last-Modified. Empty when there is neither.
     std::string validator;
-    std::uint64_t shown = 0;  // the count the events show, which never goes back
+    // The count the events show: it never passes the total, and goes back
+    // only once for each start-over against a package of another size.
+    std::uint64_t shown = 0;
+    // What was taken was dropped; the next whole answer says whether the figure starts anew.
+    bool starting_over = false;
     std::optional<Throttle> throttle;
     RateLimiter limiter;
 
@@ -83,12 +89,21 @@ std::optional<std::string> control_stop(Download& d) {
     return std::nullopt;
 }
 
-// A weak ETag may name an equivalent, not an identical, body: If-Range takes only strong ones.
+// A weak ETag may name an equivalent, not an identical, body, so If-Range
+// takes only a strong one. A date stands in only for a package that has no
+// ETag at all, and only when the answer's own Date is at least a second
+// later: a change within the second Last-Modified names would go unseen.
 std::string validator_of(const net::ResponseHead& head) {
-    auto etag = head.field("etag");
-    if (etag && !etag->empty() && !etag->starts_with("W/")) return std::string(*etag);
+    if (auto etag = head.field("etag"); etag && !etag->empty()) {
+        return etag->starts_with("W/") ? std::string() : std::string(*etag);
+    }
     auto modified = head.field("last-modified");
-    return modified ? std::string(*modified) : std::string();
+    auto date = head.field("date");
+    if (!modified || !date) return {};
+    auto modified_at = net::http_date_seconds(*modified);
+    auto sent_at = net::http_date_seconds(*date);
+    if (!modified_at || !sent_at || *sent_at - *modified_at < 1) return {};
+    return std::string(*modified);
 }
 
 std::optional<std::uint64_t> number(std::string_view text) {
@@ -99,19 +114,49 @@ std::optional<std::uint64_t> number(std::string_view text) {
 }
 
 // "bytes <first>-<last>/<complete or *>": whether it continues at `reached`
-// a package of `total` bytes (0: size unknown).
-bool continues_at(std::string_view range, std::uint64_t reached, std::uint64_t total) {
+// a package of `total` bytes (0: size unknown), with the body length the
+// answer announced (none: not announced). A range that ends before the last
+// byte is taken: what it brings is the package's, and the rest is asked for
+// again once it ends.
+bool continues_at(std::string_view range, std::uint64_t reached, std::uint64_t total,
+                  std::optional<std::uint64_t> body_length) {
     if (!range.starts_with("bytes ")) return false;
     range.remove_prefix(6);
     auto dash = range.find('-');
     auto slash = range.find('/');
     if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return false;
     auto first = number(range.substr(0, dash));
-    if (!first || *first != reached) return false;
+    auto last = number(range.substr(dash + 1, slash - dash - 1));
+    if (!first || !last || *first != reached || *last < *first) return false;
+    if (body_length && *body_length != *last - *first + 1) return false;
     std::string_view complete = range.substr(slash + 1);
-    if (complete == "*" || total == 0) return true;
-    auto whole = number(complete);
-    return whole && *whole == total;
+    if (complete != "*") {
+        auto whole = number(complete);
+        if (!whole || *last >= *whole || (total > 0 && *whole != total)) return false;
+    }
+    return total == 0 || *last < total;
+}
+
+bool content_coded(const net::ResponseHead& head) {
+    auto coding = head.field("content-encoding");
+    return coding && !coding->empty() && *coding != "identity";
+}
+
+// A start-over against a package of another size shows its figure from 0,
+// once, with the new total; one of the same size keeps the figure it had.
+void announce_start_over(Download& d, std::uint64_t new_total) {
+    if (!d.starting_over) return;
+    d.starting_over = false;
+    if (new_total == d.total) return;
+    d.shown = 0;
+    emit_progress(d.events, d.slug, "restarted", 0, new_total, 0);
+    if (d.throttle) d.throttle->restart(0);
+}
+
+// Drops what was taken, for a download that starts over.
+Result<void> start_over(Download& d) {
+    d.starting_over = true;
+    return d.sink.restart();
 }
 
 Result<void> on_head(Download& d, const net::ResponseHead& head) {
@@ -137,9 +182,13 @@ Result<void> on_head(Download& d, const net::ResponseHead& head) {
     }
     if (status == 206 && d.ranged) {
         auto range = head.field("content-range");
-        if (!range || !continues_at(*range, d.sink.size(), d.total)) {
+        auto length = head.field("content-length");
+        std::optional<std::uint64_t> body_length;
+        if (length) body_length = number(*length);
+        if (!range || (length && !body_length) || content_coded(head) ||
+            !continues_at(*range, d.sink.size(), d.total, body_length)) {
             d.validator.clear();
-            return stop(d, Verdict::try_again, "the server resumed at another byte");
+            return stop(d, Verdict::try_again, "the server's range does not continue the package");
         }
         std::string current = validator_of(head);
         if (!current.empty() && current != d.validator) {
@@ -155,7 +204,7 @@ Result<void> on_head(Download& d, const net::ResponseHead& head) {
     // A whole package: the first answer, or a server that ignored the range
     // or whose package changed since. It replaces whatever came before.
     if (d.sink.size() > 0) {
-        if (auto restarted = d.sink.restart(); !restarted) {
+        if (auto restarted = start_over(d); !restarted) {
             return stop(d, Verdict::failed, "download read failed: " + restarted.error());
         }
     }
@@ -165,7 +214,9 @@ Result<void> on_head(Download& d, const net::ResponseHead& head) {
         d.checked_total = total;
         if (auto fits = d.check_announced(total); !fits) return stop(d, Verdict::failed, fits.error());
     }
+    announce_start_over(d, total);
     d.total = total;
+    d.coded = content_coded(head);
     d.validator = validator_of(head);
     if (!d.body_seen) {
         d.body_seen = true;
@@ -197,6 +248,7 @@ Result<void> on_piece(Download& d, std::string_view piece) {
         return stop(d, Verdict::failed, "download read failed: " + taken.error());
     }
     d.shown = std::max(d.shown, d.sink.size());
+    if (d.total > 0) d.shown = std::min(d.shown, d.total);
     if (d.throttle) {
         if (auto bps = d.throttle->due(d.shown)) emit_progress(d.events, d.slug, "download", d.shown, d.total, *bps);
     }
@@ -217,7 +269,14 @@ Verdict judge(Download& d, const Result<net::GetOutcome>& outcome) {
         return Verdict::failed;
     }
     const auto& failure = outcome->failure;
-    if (!failure) return Verdict::none;
+    if (!failure) {
+        // A whole answer is checked by its length; a range must also bring the package to its end.
+        if (d.total > 0 && !d.coded && d.sink.size() < d.total) {
+            d.reason = "the answer ended at byte " + std::to_string(d.sink.size()) + " of " + std::to_string(d.total);
+            return Verdict::try_again;
+        }
+        return Verdict::none;
+    }
     if (d.verdict != Verdict::none) return d.verdict;
     if (failure->stopped_because && !failure->stalled) {
         // A hook that threw: nothing a new try would change.
@@ -248,7 +307,7 @@ Result<net::GetRequest> next_request(Download& d) {
     d.ranged = false;
     if (d.sink.size() == 0) return request;
     if (d.validator.empty()) {
-        if (auto restarted = d.sink.restart(); !restarted) return fail("download read failed: " + restarted.error());
+        if (auto restarted = start_over(d); !restarted) return fail("download read failed: " + restarted.error());
         return request;
     }
     request.header_lines = {"Range: bytes=" + std::to_string(d.sink.size()) + "-", "If-Range: " + d.validator};

@@ -44,7 +44,8 @@ struct DownloadRules {
 // be made) or are the size check's own; a cancelled download fails with
 // "install cancelled". No event is sent before the final response's
 // headers, nor after a size check that fails. A pause sends one "paused"
-// event.
+// event; a start-over against a package of another size one "restarted"
+// event, with 0 bytes and the new total.
 Result<Package> fetch_package(std::string_view slug, const std::string& url, EventEmitter& events, const Clock& clock,
                               const AnnouncedSizeCheck& check_announced = {}, const DownloadRules& rules = {},
                               DownloadControl* control = nullptr);

@@ -25,6 +25,11 @@ std::atomic<std::uint64_t> current_limit{0};
 std::once_flag loaded;
 std::mutex saving;
 
+bool settable(std::uint64_t bytes_per_second) {
+    return bytes_per_second == 0 ||
+           (bytes_per_second >= slowest_download_limit && bytes_per_second <= fastest_download_limit);
+}
+
 std::uint64_t read_saved_limit() {
     auto dir = app_data_dir();
     if (!dir) return 0;
@@ -70,6 +75,11 @@ std::uint64_t download_limit() {
 }
 
 Result<void> set_download_limit(std::uint64_t bytes_per_second) {
+    if (!settable(bytes_per_second)) {
+        return fail("speed limit refused: " + std::to_string(bytes_per_second) +
+                    " bytes per second is outside 0.1 to 1000 MB/s (" + std::to_string(slowest_download_limit) +
+                    " to " + std::to_string(fastest_download_limit) + " bytes per second, or 0 for none)");
+    }
     load_once();
     std::lock_guard lock(saving);
     if (auto saved = save_limit(bytes_per_second); !saved) return saved;

@@ -12,8 +12,15 @@ namespace zandori::install {
 // folder's download-settings.json; absent or unreadable reads as 0.
 std::uint64_t download_limit();
 
+// The limits a user can set, from 0.1 to 1000 MB/s: a slower one would
+// hold a game's download for days, a faster one limits nothing.
+constexpr std::uint64_t slowest_download_limit = 100'000;
+constexpr std::uint64_t fastest_download_limit = 1'000'000'000;
+
 // Takes effect at once, also for a download that is running, and is kept
-// for the next start.
+// for the next start. A limit other than 0 outside the range above is
+// refused: "speed limit refused: <n> bytes per second is outside 0.1 to
+// 1000 MB/s (100000 to 1000000000 bytes per second, or 0 for none)".
 Result<void> set_download_limit(std::uint64_t bytes_per_second);
 
 class RateLimiter {

@@ -170,6 +170,13 @@ std::optional<std::string_view> ResponseHead::field(std::string_view lower_name)
 
 std::string library_agent() { return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version; }
 
+std::optional<long long> http_date_seconds(std::string_view text) {
+    const std::string terminated(text);
+    const time_t seconds = curl_getdate(terminated.c_str(), nullptr);
+    if (seconds == -1) return std::nullopt;
+    return static_cast<long long>(seconds);
+}
+
 Result<GetOutcome> get(const GetRequest& request, const HeadHook& on_head, const PieceHook& on_piece) {
     global_init();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);

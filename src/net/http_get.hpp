@@ -71,4 +71,8 @@ Result<GetOutcome> get(const GetRequest& request, const HeadHook& on_head, const
 // "libcurl/8.5.0": the library's own agent text.
 std::string library_agent();
 
+// Seconds since 1970 of an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT" and
+// the older forms HTTP still allows); none when the text is not a date.
+std::optional<long long> http_date_seconds(std::string_view text);
+
 }  // namespace zandori::net

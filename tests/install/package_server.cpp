@@ -27,6 +27,28 @@ bool client_left(int client) {
     return ::recv(client, &byte, 1, 0) <= 0;
 }
 
+// The header lines that name `version`, and the If-Range text that has it serve a range.
+std::pair<std::string, std::string> validator_of(Validator kind, int version) {
+    const std::string etag = "\"v" + std::to_string(version) + "\"";
+    // Each version changed on a day of its own.
+    const std::string modified = "Sun, 0" + std::to_string(1 + version % 9) + " Nov 2026 08:49:37 GMT";
+    const std::string day_later = "Date: Tue, 15 Dec 2026 10:00:00 GMT\r\nLast-Modified: " + modified + "\r\n";
+    switch (kind) {
+        case Validator::strong_etag:
+            return {"ETag: " + etag + "\r\n", etag};
+        case Validator::weak_etag:
+            // If-Range compares strongly: a weak tag never matches, the date does.
+            return {"ETag: W/" + etag + "\r\n" + day_later, modified};
+        case Validator::dates:
+            return {day_later, modified};
+        case Validator::same_second:
+            return {"Date: " + modified + "\r\nLast-Modified: " + modified + "\r\n", modified};
+        case Validator::none:
+            break;
+    }
+    return {"", ""};
+}
+
 }  // namespace
 
 PackageServer::PackageServer(std::vector<std::string> versions, std::vector<Connection> connections)
@@ -111,27 +133,30 @@ void PackageServer::answer(int client, const std::string& head) {
             behaviour = connections_[index];
         } else if (!connections_.empty()) {
             behaviour.version = connections_.back().version;
+            behaviour.validator = connections_.back().validator;
         }
     }
     const std::string& body = versions_.at(static_cast<std::size_t>(behaviour.version));
-    const std::string etag = "\"v" + std::to_string(behaviour.version) + "\"";
     const std::string range = field(head, "Range");
     const std::string if_range = field(head, "If-Range");
+    const auto [validator_fields, validator] = validator_of(behaviour.validator, behaviour.version);
 
     std::size_t from = 0;
-    const bool same_package = if_range.empty() || if_range == etag || behaviour.ignore_if_range;
+    std::size_t to = body.size();
+    const bool same_package = if_range.empty() || if_range == validator || behaviour.ignore_if_range;
     if (range.rfind("bytes=", 0) == 0 && !behaviour.ignore_range && same_package) {
-        from = std::stoul(range.substr(6));
+        from = static_cast<std::size_t>(static_cast<long>(std::stoul(range.substr(6))) + behaviour.range_shift);
+        to = std::min(to, behaviour.range_ends_at);
     }
-    std::string reply = from > 0
-                            ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) + "-" +
-                                  std::to_string(body.size() - 1) + "/" + std::to_string(body.size()) + "\r\n"
-                            : std::string("HTTP/1.1 200 OK\r\n");
-    reply +=
-        "Content-Length: " + std::to_string(body.size() - from) + "\r\nETag: " + etag + "\r\nConnection: close\r\n\r\n";
+    const std::size_t named_last = behaviour.range_claims_end ? body.size() - 1 : to - 1;
+    std::string reply = from > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) +
+                                       "-" + std::to_string(named_last) + "/" + std::to_string(body.size()) + "\r\n"
+                                 : std::string("HTTP/1.1 200 OK\r\n");
+    if (from > 0 || !behaviour.unsized) reply += "Content-Length: " + std::to_string(to - from) + "\r\n";
+    reply += validator_fields + "Connection: close\r\n\r\n";
     if (!send_all(client, reply)) return;
-    const std::size_t to = std::min(body.size(), std::max(from, behaviour.stop_at));
-    if (!send_body(client, body, from, to) || to == body.size()) return;
+    const std::size_t stop = std::min(to, std::max(from, behaviour.stop_at));
+    if (!send_body(client, body, from, stop) || stop == to) return;
     if (!behaviour.silent) return;
     const auto give_up = Clock::now() + patience;
     while (!client_left(client) && Clock::now() < give_up) {}

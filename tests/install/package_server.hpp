@@ -13,12 +13,26 @@
 
 namespace fixtures {
 
+// What proves to a client that a resumed body belongs to the same package.
+enum class Validator {
+    strong_etag,  // ETag "v<version>"
+    weak_etag,    // ETag W/"v<version>", with a Last-Modified a day before the answer's Date
+    dates,        // Last-Modified a day before the answer's Date, no ETag
+    same_second,  // Last-Modified equal to the answer's Date, no ETag
+    none,
+};
+
 struct Connection {
     std::size_t stop_at = std::string::npos;  // offset in the package where this connection stops sending
     bool silent = false;                      // there it holds the connection open instead of closing it
     bool ignore_range = false;                // answers the whole package to a Range
     bool ignore_if_range = false;             // serves the range even when If-Range names another version
-    int version = 0;                          // which package it serves; its ETag is "v<version>"
+    int version = 0;                          // which package it serves
+    Validator validator = Validator::strong_etag;
+    long range_shift = 0;                           // answers a Range this many bytes from the asked one, and says so
+    std::size_t range_ends_at = std::string::npos;  // a range answer stops before this offset
+    bool range_claims_end = false;                  // ...while its Content-Range still names the last byte
+    bool unsized = false;                           // a whole answer without Content-Length, ended by the close
 };
 
 class PackageServer {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "zip_writer.hpp"
@@ -58,14 +60,27 @@ install::DownloadRules quick_rules() {
     return rules;
 }
 
+// The figure goes back only where a "restarted" event says it starts anew.
 bool never_goes_back(const std::vector<Progress>& events) {
     std::uint64_t shown = 0;
     for (const auto& event : events) {
+        if (event.phase == "restarted") shown = 0;
         if (event.phase != "download" && event.phase != "paused") continue;
         if (event.downloaded < shown) return false;
         shown = event.downloaded;
     }
     return true;
+}
+
+// No event shows more bytes than the total it names, when it names one.
+bool never_passes_the_total(const std::vector<Progress>& events) {
+    return std::none_of(events.begin(), events.end(),
+                        [](const Progress& event) { return event.total > 0 && event.downloaded > event.total; });
+}
+
+std::size_t count_phase(const std::vector<Progress>& events, const std::string& phase) {
+    return static_cast<std::size_t>(
+        std::count_if(events.begin(), events.end(), [&](const Progress& event) { return event.phase == phase; }));
 }
 
 // Waits for what another thread is about to do; the deadline only keeps a
@@ -99,14 +114,15 @@ bool has_phase(fixtures::RecordedEvents& events, const std::string& phase) {
 
 TEST(ResumedDownload, EveryBreakEndsInTheWholePackageOrTheStatedFailure) {
     const std::size_t n = 200000;
-    const std::vector<std::string> versions = {package_of(n, 0), package_of(n, 1)};
+    const std::vector<std::string> versions = {package_of(n, 0), package_of(n, 1), package_of(n / 2, 2)};
     struct Row {
         const char* name;
         std::vector<Connection> connections;
         int expected_version;  // -1: the download fails
         std::string error;
         std::optional<std::size_t>
-            resent;  // body bytes the server sent twice (at most, when not 0), when that is certain
+            resent;                // body bytes the server sent twice (at most, when not 0), when that is certain
+        std::size_t restarts = 0;  // "restarted" events: start-overs against another size
     };
     const Row rows[] = {
         {"closed early", {{.stop_at = 1000}}, 0, "", 0},
@@ -116,6 +132,21 @@ TEST(ResumedDownload, EveryBreakEndsInTheWholePackageOrTheStatedFailure) {
         {"silent in the middle", {{.stop_at = n / 2, .silent = true}}, 0, "", 0},
         {"ignores Range", {{.stop_at = n / 2}, {.ignore_range = true}}, 0, "", n / 2},
         {"package changed between tries", {{.stop_at = n / 2}, {.version = 1}}, 1, "", n / 2},
+        {"package changed to a smaller one", {{.stop_at = 3 * n / 4}, {.version = 2}}, 2, "", 3 * n / 4, 1},
+        {"range ends before the last byte", {{.stop_at = n / 2}, {.range_ends_at = 3 * n / 4}}, 0, "", 0},
+        {"range ends before the last byte, twice",
+         {{.stop_at = n / 2}, {.range_ends_at = 3 * n / 5}, {.range_ends_at = 4 * n / 5}},
+         0,
+         "",
+         0},
+        // Its Content-Range and its length disagree: nothing of it can be trusted.
+        {"range names the last byte but its body stops short",
+         {{.stop_at = n / 2}, {.range_ends_at = 3 * n / 4, .range_claims_end = true}},
+         0,
+         "",
+         std::nullopt},
+        {"range answered before the byte reached", {{.stop_at = n / 2}, {.range_shift = -1000}}, 0, "", std::nullopt},
+        {"range answered past the byte reached", {{.stop_at = n / 2}, {.range_shift = 1000}}, 0, "", std::nullopt},
         // The range of another package must never be spliced on: the download starts over.
         {"changed package's range sent despite If-Range",
          {{.stop_at = n / 2}, {.ignore_if_range = true, .version = 1}},
@@ -148,15 +179,18 @@ TEST(ResumedDownload, EveryBreakEndsInTheWholePackageOrTheStatedFailure) {
         } else {
             ASSERT_TRUE(package.ok()) << package.error();
             const std::string& expected = versions[static_cast<std::size_t>(row.expected_version)];
+            EXPECT_EQ(package->size(), expected.size());
             EXPECT_TRUE(text_of(*package) == expected);
             auto digest = package->sha256();
             ASSERT_TRUE(digest.ok()) << digest.error();
             EXPECT_EQ(*digest, sha256_of(expected));
-            EXPECT_EQ(events.progress.back(), (Progress{"keyjam", "download", n, n, 0}));
+            EXPECT_EQ(events.progress.back(), (Progress{"keyjam", "download", expected.size(), expected.size(), 0}));
         }
         if (row.resent) {
             const std::size_t sent = server.body_bytes_sent();
-            const std::size_t whole = row.expected_version < 0 ? row.connections.front().stop_at : n;
+            const std::size_t whole = row.expected_version < 0
+                                          ? row.connections.front().stop_at
+                                          : versions[static_cast<std::size_t>(row.expected_version)].size();
             // A resumed download re-sends nothing; one that starts over re-sends
             // what the broken try carried, which the fixture may count short when
             // the close cuts its last piece (seen under wine).
@@ -168,6 +202,8 @@ TEST(ResumedDownload, EveryBreakEndsInTheWholePackageOrTheStatedFailure) {
             }
         }
         EXPECT_TRUE(never_goes_back(events.progress));
+        EXPECT_TRUE(never_passes_the_total(events.progress));
+        EXPECT_EQ(count_phase(events.progress, "restarted"), row.restarts);
         const auto requests = server.requests();
         ASSERT_GE(requests.size(), 2u);
         EXPECT_NE(requests[0].find("Accept-Encoding: identity"), npos) << requests[0];
@@ -192,6 +228,94 @@ TEST(ResumedDownload, WithoutAValidatorADownloadStartsOverRatherThanSplice) {
     EXPECT_TRUE(text_of(*package) == body);
     EXPECT_EQ(connection, 2);
     EXPECT_TRUE(never_goes_back(events.progress));
+}
+
+TEST(ResumedDownload, OnlyAStrongValidatorTakesUpTheRestOfAPackage) {
+    const std::size_t n = 200000;
+    const std::string package = package_of(n, 0);
+    struct Row {
+        const char* name;
+        fixtures::Validator validator;
+        std::string if_range;  // the second request's If-Range; empty: that request starts over
+    };
+    const Row rows[] = {
+        {"strong ETag", fixtures::Validator::strong_etag, "\"v0\""},
+        // An entity tag exists, so the date may not stand in for it.
+        {"weak ETag", fixtures::Validator::weak_etag, ""},
+        {"Last-Modified a day before the answer", fixtures::Validator::dates, "Sun, 01 Nov 2026 08:49:37 GMT"},
+        {"Last-Modified within the answer's second", fixtures::Validator::same_second, ""},
+        {"neither", fixtures::Validator::none, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fixtures::PackageServer server({package}, {{.stop_at = n / 2, .validator = row.validator}});
+        fixtures::RecordedEvents events;
+        auto fetched =
+            install::fetch_package("keyjam", server.url(), events, fixtures::SteppingClock{1s}, {}, quick_rules());
+        ASSERT_TRUE(fetched.ok()) << fetched.error();
+        EXPECT_TRUE(text_of(*fetched) == package);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        if (row.if_range.empty()) {
+            EXPECT_EQ(requests[1].find("Range:"), npos) << requests[1];
+        } else {
+            EXPECT_NE(requests[1].find("\r\nRange: bytes=" + std::to_string(n / 2) + "-\r\n"), npos) << requests[1];
+            EXPECT_NE(requests[1].find("\r\nIf-Range: " + row.if_range + "\r\n"), npos) << requests[1];
+        }
+    }
+}
+
+namespace {
+
+// Pauses the download from inside the event of the first piece that reaches
+// `bytes`, while the server still has most of the package to send.
+class PausingEvents : public fixtures::RecordedEvents {
+public:
+    PausingEvents(install::DownloadControl& control, std::uint64_t bytes) : control_(control), bytes_(bytes) {}
+
+    void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+        fixtures::RecordedEvents::emit(event, payload);
+        if (payload.at("phase") != "download" || payload.at("downloaded") < bytes_ || paused_at) return;
+        paused_at = payload.at("downloaded").get<std::uint64_t>();
+        control_.pause();
+    }
+    // Written on the download's thread before the pause it causes.
+    std::optional<std::uint64_t> paused_at;
+
+private:
+    install::DownloadControl& control_;
+    std::uint64_t bytes_;
+};
+
+}  // namespace
+
+TEST(PausedDownload, TakesNothingWhileTheServerKeepsSending) {
+    // Far more than the socket buffers hold, so the server is still writing at the pause.
+    const std::string package = package_of(std::size_t(8) << 20, 0);
+    fixtures::PackageServer server({package}, {});
+    install::DownloadControl control;
+    PausingEvents events(control, 256 * 1024);
+    auto download = std::async(std::launch::async, [&] {
+        return install::fetch_package("keyjam", server.url(), events, fixtures::SteppingClock{1s}, {}, quick_rules(),
+                                      &control);
+    });
+    ASSERT_TRUE(
+        eventually([&] { return has_phase(events, "paused") || download.wait_for(0s) == std::future_status::ready; }));
+    ASSERT_TRUE(has_phase(events, "paused")) << "the transfer ran on through the pause";
+    const std::uint64_t paused_at = *events.paused_at;
+    const auto at_pause = events.snapshot();
+    control.resume();
+    auto fetched = download.get();
+    ASSERT_TRUE(fetched.ok()) << fetched.error();
+    EXPECT_TRUE(text_of(*fetched) == package);
+
+    // Not one piece was taken between the pause and the "paused" event.
+    auto paused = std::find_if(at_pause.begin(), at_pause.end(), [](const Progress& e) { return e.phase == "paused"; });
+    EXPECT_EQ(*paused, (Progress{"keyjam", "paused", paused_at, package.size(), 0}));
+    for (auto event = at_pause.begin(); event != paused; ++event) EXPECT_LE(event->downloaded, paused_at);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].find("\r\nRange: bytes=" + std::to_string(paused_at) + "-\r\n"), npos) << requests[1];
 }
 
 class LargePackage : public ::testing::Test {
@@ -282,6 +406,39 @@ TEST_F(LargePackage, GoesThroughAPrivateFileThatNothingOutlives) {
     }
 }
 
+TEST_F(LargePackage, IsWrittenToThePrivateFileOnceItIsKnownToPassTheBound) {
+    const std::string program = package_of(300000, 0);
+    const std::string package = fixtures::make_zip({{"run.exe", program, 0}});
+    const std::size_t bound = 64 * 1024;  // start_install's
+    struct Row {
+        const char* name;
+        bool unsized;
+        std::size_t held_at;  // the file holds these bytes while the server waits there
+    };
+    const Row rows[] = {
+        {"announced above the bound: from the first bytes", false, 1000},
+        {"of unknown size: once past the bound", true, bound + 1000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        events_.progress.clear();
+        fs::remove_all(tool_dir());
+        ASSERT_TRUE(registry::save_registry({}).ok());
+        fixtures::PackageServer server({package}, {{.unsized = row.unsized}});
+        server.hold_at(row.held_at);
+        auto install = start_install(server.url(), package);
+        ASSERT_TRUE(eventually([&] { return shown(events_, row.held_at); }));
+        const fs::path part = spool_dir() / "goo-arena.part";
+        std::error_code ec;
+        EXPECT_EQ(fs::file_size(part, ec), row.held_at) << ec.message();
+        server.release();
+        auto done = install.get();
+        ASSERT_TRUE(done.ok()) << done.error();
+        EXPECT_TRUE(test_files::read_file(tool_dir() / "run.exe") == program);
+        EXPECT_TRUE(spool_is_empty());
+    }
+}
+
 TEST_F(LargePackage, RecoveryAtStartRemovesWhatAnInterruptedDownloadLeft) {
     test_files::write_file(spool_dir() / "goo-arena.part", "half a package");
     install::recover_interrupted_installs();
@@ -367,6 +524,44 @@ TEST(RateLimiter, OwesTheTimeThatKeepsTheRateWithinTheLimit) {
         auto owed = limiter.owed(step.bytes, Time(std::chrono::milliseconds(step.at_ms)), step.limit);
         EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(owed).count(), step.owed_ms);
     }
+}
+
+TEST(DownloadLimit, OnlyNoneOrATenthToAThousandMegabytesPerSecondIsKept) {
+    const fs::path root = test_env::make_temp_dir("zandori limit-");
+    const fs::path data = test_env::use_roaming_data_dir(root / "data") / "com.zandori.launcher";
+    commands::CommandTable table;
+    commands::register_download_commands(table);
+    fixtures::NoEvents events;
+    SharedState state;
+    commands::Context context{events, state};
+    const commands::Command* set = table.find("download_limit.set");
+    ASSERT_NE(set, nullptr);
+    struct Row {
+        std::uint64_t bytes_per_second;
+        bool kept;
+    };
+    const Row rows[] = {
+        {0, true},          {1, false},          {99999, false}, {100000, true},
+        {1000000000, true}, {1000000001, false}, {250000, true}, {std::numeric_limits<std::uint64_t>::max(), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes_per_second);
+        const std::uint64_t before = install::download_limit();
+        auto answer = set->handler({{"bytesPerSecond", row.bytes_per_second}}, context);
+        if (row.kept) {
+            ASSERT_TRUE(answer.ok()) << answer.error();
+            EXPECT_EQ(install::download_limit(), row.bytes_per_second);
+        } else {
+            ASSERT_FALSE(answer.ok());
+            EXPECT_EQ(answer.error(), "speed limit refused: " + std::to_string(row.bytes_per_second) +
+                                          " bytes per second is outside 0.1 to 1000 MB/s (100000 to 1000000000 "
+                                          "bytes per second, or 0 for none)");
+            EXPECT_EQ(install::download_limit(), before);
+        }
+    }
+    ASSERT_TRUE(install::set_download_limit(0).ok());
+    fs::remove_all(data);
+    fs::remove_all(root);
 }
 
 TEST(DownloadCommands, ReachTheRunningDownloadsAndTheLimit) {
