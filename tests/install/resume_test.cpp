@@ -552,7 +552,9 @@ TEST(DownloadLimit, OnlyNoneOrATenthToAThousandMegabytesPerSecondIsKept) {
             ASSERT_TRUE(answer.ok()) << answer.error();
             EXPECT_EQ(install::download_limit(), row.bytes_per_second);
         } else {
-            ASSERT_FALSE(answer.ok());
+            // Kept going on a failure: a limit of 1 B/s must not stay for the tests after this one.
+            EXPECT_FALSE(answer.ok());
+            if (answer.ok()) continue;
             EXPECT_EQ(answer.error(), "speed limit refused: " + std::to_string(row.bytes_per_second) +
                                           " bytes per second is outside 0.1 to 1000 MB/s (100000 to 1000000000 "
                                           "bytes per second, or 0 for none)");
