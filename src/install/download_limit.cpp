@@ -39,7 +39,10 @@ std::uint64_t read_saved_limit() {
     if (!settings.is_object()) return 0;
     auto value = settings.find(limit_member);
     if (value == settings.end() || !value->is_number_unsigned()) return 0;
-    return value->get<std::uint64_t>();
+    // A file written by hand, or before the range was kept natively, must not
+    // hold every download at a crawl: such a limit counts as none.
+    auto limit = value->get<std::uint64_t>();
+    return settable(limit) ? limit : 0;
 }
 
 void load_once() {
