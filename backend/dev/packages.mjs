@@ -1,5 +1,6 @@
 // The program packages the build made, described by packages.json in the
-// packages folder: [{ slug, version, file, archiveType, entrypoint, releaseNotes }].
+// packages folder: [{ slug, version, file, archiveType, entrypoint, releaseNotes, manifest? }],
+// `manifest` naming the packer's manifest beside a zip.
 import { createHash } from 'node:crypto';
 import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -11,8 +12,15 @@ export function readPackageList(dir) {
   if (!existsSync(manifest)) return [];
   return JSON.parse(readFileSync(manifest, 'utf8')).map((entry) => {
     if (!FILE_NAME.test(entry.file)) throw new Error(`bad package file name ${entry.file}`);
-    const bytes = readFileSync(join(dir, entry.file));
-    return { ...entry, sha256: createHash('sha256').update(bytes).digest('hex') };
+    if (entry.manifest !== undefined && !FILE_NAME.test(entry.manifest)) {
+      throw new Error(`bad manifest file name ${entry.manifest}`);
+    }
+    const digest = (name) => createHash('sha256').update(readFileSync(join(dir, name))).digest('hex');
+    return {
+      ...entry,
+      sha256: digest(entry.file),
+      ...(entry.manifest ? { manifestSha256: digest(entry.manifest) } : {}),
+    };
   });
 }
 
