@@ -112,3 +112,43 @@ test('a package with a manifest is published with it; a held-back update waits f
     await env.host.close();
   }
 });
+
+test('packages answer one Range request with its bytes, and the whole file when If-Range names another version', async () => {
+  const packagesDir = mkdtempSync(join(tmpdir(), 'zandori-packages-'));
+  const bytes = Buffer.from('PK\u0003\u0004 0123456789abcdefghij');
+  writePackages(packagesDir, bytes);
+  const env = await startTestHost({ packagesDir });
+  try {
+    const url = `${env.host.siteUrl}/packages/goo-arena-0.9.0.zip`;
+    const whole = await fetch(url);
+    const etag = whole.headers.get('etag');
+    await whole.arrayBuffer();
+    assert.ok(etag);
+    const rows = [
+      { name: 'middle', headers: { range: 'bytes=5-9' }, status: 206, body: bytes.subarray(5, 10) },
+      { name: 'to the end', headers: { range: 'bytes=20-' }, status: 206, body: bytes.subarray(20) },
+      { name: 'last bytes', headers: { range: 'bytes=-4' }, status: 206, body: bytes.subarray(bytes.length - 4) },
+      { name: 'end beyond the file', headers: { range: 'bytes=21-999' }, status: 206, body: bytes.subarray(21) },
+      {
+        name: 'same version',
+        headers: { range: 'bytes=0-3', 'if-range': etag },
+        status: 206,
+        body: bytes.subarray(0, 4),
+      },
+      { name: 'other version', headers: { range: 'bytes=0-3', 'if-range': '"other"' }, status: 200, body: bytes },
+      { name: 'several ranges', headers: { range: 'bytes=0-1,4-5' }, status: 200, body: bytes },
+      { name: 'beyond the file', headers: { range: `bytes=${bytes.length}-` }, status: 416, body: Buffer.alloc(0) },
+    ];
+    for (const row of rows) {
+      const response = await fetch(url, { headers: row.headers });
+      assert.equal(response.status, row.status, row.name);
+      assert.deepEqual(Buffer.from(await response.arrayBuffer()), row.body, row.name);
+      if (row.status === 206) {
+        assert.match(response.headers.get('content-range'), new RegExp(`^bytes \\d+-\\d+/${bytes.length}$`), row.name);
+        assert.equal(Number(response.headers.get('content-length')), row.body.length, row.name);
+      }
+    }
+  } finally {
+    await env.host.close();
+  }
+});
