@@ -55,7 +55,8 @@ public:
     Result<std::span<const unsigned char>> next(std::uint64_t count) {
         buffer_.resize(count);
         in_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(count));
-        if (static_cast<std::uint64_t>(in_.gcount()) != count) return fail("\"" + file_.path + "\" changed while it was packed");
+        if (static_cast<std::uint64_t>(in_.gcount()) != count)
+            return fail("\"" + file_.path + "\" changed while it was packed");
         return std::span<const unsigned char>(buffer_);
     }
 
@@ -104,8 +105,8 @@ Result<std::uint32_t> write_blocks(ZipOutput& zip, const ListedFile& file, Manif
         if (deflated) packed = deflater.run(*bytes, offset + length == file.size ? Z_FINISH : Z_FULL_FLUSH);
         std::span<const unsigned char> data = deflated ? std::span<const unsigned char>(packed) : *bytes;
         if (auto written = zip.write(data); !written) return Error{written.error()};
-        entry.blocks.push_back(ManifestBlock{offset, length, install::sha256_hex(*bytes), delta::rolling_sum(*bytes),
-                                             {zip_offset, data.size()}});
+        entry.blocks.push_back(ManifestBlock{
+            offset, length, install::sha256_hex(*bytes), delta::rolling_sum(*bytes), {zip_offset, data.size()}});
         zip_offset += data.size();
     }
     entry.sha256 = whole.hex();
@@ -123,7 +124,8 @@ Result<void> write_large(ZipOutput& zip, const ListedFile& file, ManifestFile& e
         if (!crc) return Error{crc.error()};
         entry.method = EntryMethod::stored;
     }
-    return zip.end_entry(entry.method == EntryMethod::stored ? Method::stored : Method::deflate, *crc, entry.data.length);
+    return zip.end_entry(entry.method == EntryMethod::stored ? Method::stored : Method::deflate, *crc,
+                         entry.data.length);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ struct ListedFile {
 };
 
 struct Listing {
-    std::vector<ListedFile> files;        // sorted by path, byte by byte
+    std::vector<ListedFile> files;         // sorted by path, byte by byte
     std::vector<std::string> directories;  // empty folders only, sorted
 };
 

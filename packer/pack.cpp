@@ -80,8 +80,8 @@ Result<Packed> pack_into(const PackRequest& request, const fs::path& zip_part, c
     Packed packed;
     packed.zip_size = *size;
     packed.zip_sha256 = *zip_sha256;
-    packed.manifest_sha256 = install::sha256_hex(
-        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(manifest_text.data()), manifest_text.size()));
+    packed.manifest_sha256 = install::sha256_hex(std::span<const unsigned char>(
+        reinterpret_cast<const unsigned char*>(manifest_text.data()), manifest_text.size()));
     return packed;
 }
 

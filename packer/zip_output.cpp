@@ -49,9 +49,7 @@ Result<ZipOutput> ZipOutput::create(const std::filesystem::path& path) {
     return ZipOutput(path, std::move(file));
 }
 
-Result<void> ZipOutput::put(const std::vector<unsigned char>& bytes) {
-    return write(bytes);
-}
+Result<void> ZipOutput::put(const std::vector<unsigned char>& bytes) { return write(bytes); }
 
 Result<void> ZipOutput::write(std::span<const unsigned char> bytes) {
     file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

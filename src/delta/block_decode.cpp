@@ -26,13 +26,15 @@ Result<std::vector<unsigned char>> inflate_block(std::span<const unsigned char> 
         status = inflate(&stream, Z_SYNC_FLUSH);
         if (stream.avail_out == 0) status = Z_DATA_ERROR;
     }
-    bool whole = stream.total_out == length && stream.avail_in == 0 && (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
+    bool whole = stream.total_out == length && stream.avail_in == 0 &&
+                 (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
     inflateEnd(&stream);
     if (!whole) return fail("block does not decode");
     return out;
 }
 
-Result<std::vector<unsigned char>> unpack(EntryMethod method, std::span<const unsigned char> packed, std::uint64_t length) {
+Result<std::vector<unsigned char>> unpack(EntryMethod method, std::span<const unsigned char> packed,
+                                          std::uint64_t length) {
     if (method == EntryMethod::deflate) return inflate_block(packed, length);
     if (packed.size() != length) return fail("block does not decode");
     return std::vector<unsigned char>(packed.begin(), packed.end());

@@ -46,8 +46,9 @@ std::string text(const json& object, const char* name, const std::string& where)
 
 std::string digest(const json& object, const std::string& where) {
     std::string value = text(object, "sha256", where);
-    bool hex = value.size() == 64 &&
-               std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    bool hex = value.size() == 64 && std::all_of(value.begin(), value.end(), [](char c) {
+                   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+               });
     if (!hex) fault(where + " \"sha256\" is not 64 lower-case hexadecimal digits");
     return value;
 }
@@ -67,7 +68,8 @@ bool safe_path(const std::string& path) {
     std::size_t start = 0;
     while (true) {
         std::size_t end = path.find('/', start);
-        std::string_view part = std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view part =
+            std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part.empty() || part == "." || part == "..") return false;
         if (end == std::string::npos) break;
         start = end + 1;
@@ -162,7 +164,8 @@ ManifestFile read_file(const json& file_json, std::size_t index, std::uint64_t b
 
 Manifest read(const json& root) {
     const std::string where = "manifest";
-    if (text(root, "format", where) != manifest_format) fault("manifest: \"format\" is not \"" + std::string(manifest_format) + "\"");
+    if (text(root, "format", where) != manifest_format)
+        fault("manifest: \"format\" is not \"" + std::string(manifest_format) + "\"");
     std::uint64_t format_version = number(root, "formatVersion", where);
     if (format_version != manifest_format_version) {
         fault("manifest: formatVersion " + std::to_string(format_version) + " is not known to this launcher");
@@ -182,7 +185,8 @@ Manifest read(const json& root) {
     const json& directories = member(root, "directories", where);
     if (!directories.is_array()) fault("manifest: \"directories\" is not a list");
     for (const json& directory : directories) {
-        if (!directory.is_string() || !safe_path(directory.get<std::string>())) fault("manifest: a directory has an unsafe path");
+        if (!directory.is_string() || !safe_path(directory.get<std::string>()))
+            fault("manifest: a directory has an unsafe path");
         manifest.directories.push_back(directory.get<std::string>());
         if (!taken.insert(folded(manifest.directories.back())).second) {
             fault("manifest: \"" + manifest.directories.back() + "\" is listed twice");
@@ -212,7 +216,8 @@ Manifest read(const json& root) {
               [](const ManifestFile* a, const ManifestFile* b) { return a->header_offset < b->header_offset; });
     for (std::size_t i = 1; i < by_offset.size(); ++i) {
         if (by_offset[i]->header_offset < by_offset[i - 1]->data.end()) {
-            fault("manifest: the entries of \"" + by_offset[i - 1]->path + "\" and \"" + by_offset[i]->path + "\" overlap");
+            fault("manifest: the entries of \"" + by_offset[i - 1]->path + "\" and \"" + by_offset[i]->path +
+                  "\" overlap");
         }
     }
     return manifest;
@@ -264,7 +269,8 @@ Result<Manifest> read_manifest(std::string_view text) {
                 keys_by_depth.emplace_back();
             } else if (event == json::parse_event_t::object_end) {
                 keys_by_depth.pop_back();
-            } else if (event == json::parse_event_t::key && !keys_by_depth.back().insert(parsed.get<std::string>()).second) {
+            } else if (event == json::parse_event_t::key &&
+                       !keys_by_depth.back().insert(parsed.get<std::string>()).second) {
                 duplicate = true;
             }
             return true;

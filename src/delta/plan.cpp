@@ -36,7 +36,8 @@ Result<void> find_blocks(const ManifestFile& file, const fs::path& disk, const s
     auto fill = [&](std::uint64_t from, std::uint64_t count) -> bool {
         // Keeps [from, from + count) in the buffer, reading ahead in large steps.
         if (from >= buffer_start && from + count <= buffer_start + buffer.size()) return true;
-        std::uint64_t read_count = std::min<std::uint64_t>(std::max<std::uint64_t>(count, 8 * length), disk_size - from);
+        std::uint64_t read_count =
+            std::min<std::uint64_t>(std::max<std::uint64_t>(count, 8 * length), disk_size - from);
         buffer.resize(read_count);
         in.clear();
         in.seekg(static_cast<std::streamoff>(from));
@@ -74,7 +75,8 @@ Result<void> find_blocks(const ManifestFile& file, const fs::path& disk, const s
             bool taken = matches.first != matches.second && take(at, length);
             std::uint64_t next = taken ? at + length : at + 1;
             if (next + length > disk_size) break;
-            if (!fill(next - (taken ? 0 : 1), length + (taken ? 0 : 1))) return fail("cannot read the installed \"" + disk_path + "\"");
+            if (!fill(next - (taken ? 0 : 1), length + (taken ? 0 : 1)))
+                return fail("cannot read the installed \"" + disk_path + "\"");
             if (taken) {
                 sum = RollingSum(window(next, length));
             } else {
@@ -108,7 +110,8 @@ std::vector<ZipRange> merged(std::vector<ZipRange> ranges) {
 
 }  // namespace
 
-Result<Plan> plan_update(const Manifest& next, const std::vector<InstalledFile>& installed, const fs::path& install_dir) {
+Result<Plan> plan_update(const Manifest& next, const std::vector<InstalledFile>& installed,
+                         const fs::path& install_dir) {
     std::map<std::string, const InstalledFile*> by_digest;
     std::map<std::string, const InstalledFile*> by_path;
     for (const InstalledFile& file : installed) {
@@ -125,7 +128,8 @@ Result<Plan> plan_update(const Manifest& next, const std::vector<InstalledFile>&
         } else if (!file.blocks.empty()) {
             file_plan.blocks.resize(file.blocks.size());
             if (auto old = by_path.find(file.path); old != by_path.end()) {
-                auto found = find_blocks(file, install_dir / fs::path(old->second->path), old->second->path, file_plan.blocks);
+                auto found =
+                    find_blocks(file, install_dir / fs::path(old->second->path), old->second->path, file_plan.blocks);
                 if (!found) return Error{found.error()};
             }
             for (std::size_t b = 0; b < file.blocks.size(); ++b) {

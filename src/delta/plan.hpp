@@ -29,9 +29,9 @@ struct BlockSource {
 };
 
 struct FilePlan {
-    std::size_t file = 0;                   // index into the new manifest's files
-    std::optional<std::string> copy_from;   // an installed file with the same SHA-256
-    std::vector<BlockSource> blocks;        // large files not copied whole: one per block
+    std::size_t file = 0;                  // index into the new manifest's files
+    std::optional<std::string> copy_from;  // an installed file with the same SHA-256
+    std::vector<BlockSource> blocks;       // large files not copied whole: one per block
 };
 
 struct Plan {

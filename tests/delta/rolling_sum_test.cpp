@@ -7,8 +7,8 @@
 
 namespace {
 
-using zandori::delta::RollingSum;
 using zandori::delta::rolling_sum;
+using zandori::delta::RollingSum;
 
 // Sliding must give, at every offset, the sum taken afresh of that window;
 // the bytes are high enough that the 16-bit halves wrap many times.

@@ -69,7 +69,9 @@ protected:
 
     fs::path pack_with_program(const std::string& out) {
         fs::path dir = root / out;
-        EXPECT_EQ(run(std::string(PACKER) + " " + quoted(game) + " --slug goo-arena --version 1.2.0 --out " + quoted(dir)), 0);
+        EXPECT_EQ(
+            run(std::string(PACKER) + " " + quoted(game) + " --slug goo-arena --version 1.2.0 --out " + quoted(dir)),
+            0);
         return dir;
     }
 };
@@ -124,15 +126,15 @@ TEST_F(Packer, EveryBlockAndSmallEntryDecodesOnItsOwnToItsRecordedDigest) {
         EXPECT_EQ(file.sha256, zandori::install::sha256_hex(bytes(expected)));
         EXPECT_EQ(file.executable, file.path == "bin/goo-arena");
         if (file.blocks.empty()) {
-            auto whole = zandori::delta::decode_block(file.method, bytes(zip).subspan(file.data.offset, file.data.length),
-                                                      file.size, file.sha256);
+            auto whole = zandori::delta::decode_block(
+                file.method, bytes(zip).subspan(file.data.offset, file.data.length), file.size, file.sha256);
             EXPECT_TRUE(whole.ok()) << whole.error();
             continue;
         }
         std::string rebuilt;
         for (const auto& block : file.blocks) {
-            auto decoded = zandori::delta::decode_block(file.method, bytes(zip).subspan(block.zip.offset, block.zip.length),
-                                                        block.length, block.sha256);
+            auto decoded = zandori::delta::decode_block(
+                file.method, bytes(zip).subspan(block.zip.offset, block.zip.length), block.length, block.sha256);
             ASSERT_TRUE(decoded.ok()) << "block at " << block.offset << ": " << decoded.error();
             EXPECT_EQ(block.weak, zandori::delta::rolling_sum(*decoded));
             rebuilt.append(decoded->begin(), decoded->end());
