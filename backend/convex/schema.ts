@@ -28,6 +28,9 @@ export default defineSchema({
     entrypoint: v.optional(v.string()),
     archiveType: v.optional(v.string()),
     sha256: v.string(),
+    // The packer's manifest beside the zip: updates then fetch only what changed.
+    manifestUrl: v.optional(v.string()),
+    manifestSha256: v.optional(v.string()),
     publishedAt: v.number(),
   }).index('by_product', ['productSlug', 'publishedAt']),
 

@@ -35,6 +35,8 @@ export const getInstallTarget = query({
       entrypoint: v.union(v.string(), v.null()),
       archiveType: v.union(v.string(), v.null()),
       sha256: v.string(),
+      manifestUrl: v.union(v.string(), v.null()),
+      manifestSha256: v.union(v.string(), v.null()),
     }),
   ),
   handler: async (ctx, { slug }) => {
@@ -53,6 +55,8 @@ export const getInstallTarget = query({
       entrypoint: release.entrypoint ?? null,
       archiveType: release.archiveType ?? null,
       sha256: release.sha256,
+      manifestUrl: release.manifestUrl ?? null,
+      manifestSha256: release.manifestSha256 ?? null,
     };
   },
 });
@@ -66,6 +70,8 @@ export const publish = internalMutation({
     entrypoint: v.optional(v.string()),
     archiveType: v.optional(v.string()),
     sha256: v.string(),
+    manifestUrl: v.optional(v.string()),
+    manifestSha256: v.optional(v.string()),
   },
   returns: v.id('toolVersions'),
   handler: async (ctx, release) => {
@@ -74,6 +80,15 @@ export const publish = internalMutation({
     }
     if (!SHA256_HEX.test(release.sha256)) {
       throw new Error('sha256 must be 64 lower-case hex digits');
+    }
+    if ((release.manifestUrl === undefined) !== (release.manifestSha256 === undefined)) {
+      throw new Error('manifestUrl and manifestSha256 go together');
+    }
+    if (release.manifestSha256 !== undefined && !SHA256_HEX.test(release.manifestSha256)) {
+      throw new Error('manifestSha256 must be 64 lower-case hex digits');
+    }
+    if (release.manifestUrl !== undefined && release.archiveType !== 'zip') {
+      throw new Error('Only a zip release has a manifest');
     }
     if (release.archiveType === 'zip' && !release.entrypoint) {
       throw new Error('A zip release needs an entrypoint');

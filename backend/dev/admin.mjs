@@ -22,11 +22,20 @@ const ROUTES = {
   ],
 };
 
-export async function handleAdmin(deployment, req, res, pathname) {
+// A package the build made, published by its file name (packages.json): how a
+// held-back sample update is released while the launcher runs.
+async function publishBuiltPackage(deployment, body, packages) {
+  const pkg = packages.list().find((entry) => entry.file === body.file);
+  if (!pkg) throw new Error(`no built package ${body.file}`);
+  await packages.publish(deployment, pkg);
+}
+
+export async function handleAdmin(deployment, req, res, pathname, packages) {
   if (!isLoopback(req.socket.remoteAddress) || req.headers.origin !== undefined) {
     return sendJson(res, 403, { error: 'the admin route is for local tools only' });
   }
-  const route = ROUTES[`${req.method} ${pathname}`];
+  const key = `${req.method} ${pathname}`;
+  const route = key === 'POST /admin/publish-package' ? 'package' : ROUTES[key];
   if (!route) return sendJson(res, 404, { error: `no admin route ${req.method} ${pathname}` });
   let body = {};
   try {
@@ -39,7 +48,10 @@ export async function handleAdmin(deployment, req, res, pathname) {
     return sendJson(res, 400, { error: 'expected a JSON object' });
   }
   try {
-    const result = await deployment.internal(...route(body));
+    const result =
+      route === 'package'
+        ? await publishBuiltPackage(deployment, body, packages)
+        : await deployment.internal(...route(body));
     sendJson(res, 200, { ok: true, result: result ?? null });
   } catch (error) {
     sendJson(res, 400, { error: error.message });

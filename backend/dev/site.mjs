@@ -2,12 +2,17 @@
 // package files, admin route and stand-ins for the website's pages.
 import { handleAdmin } from './admin.mjs';
 import { BodyTooLarge, readBody, sendText } from './http-util.mjs';
-import { servePackage } from './packages.mjs';
+import { readPackageList, servePackage } from './packages.mjs';
+import { publishPackage } from './seed.mjs';
 import { websitePage } from './pages.mjs';
 
 const MAX_BODY_BYTES = 1024 * 1024;
 
-export function siteHandler({ deployment, packagesDir, log }) {
+export function siteHandler({ deployment, packagesDir, siteUrl, log }) {
+  const packages = {
+    list: () => (packagesDir ? readPackageList(packagesDir) : []),
+    publish: (target, pkg) => publishPackage(target, pkg, { siteUrl, log }),
+  };
   return (req, res) => {
     handle(req, res).catch((error) => {
       log(`site request failed: ${error.stack ?? error}`);
@@ -28,7 +33,7 @@ export function siteHandler({ deployment, packagesDir, log }) {
 
   async function handle(req, res) {
     const { pathname } = new URL(req.url, 'http://127.0.0.1');
-    if (pathname.startsWith('/admin/')) return await handleAdmin(deployment, req, res, pathname);
+    if (pathname.startsWith('/admin/')) return await handleAdmin(deployment, req, res, pathname, packages);
     if (pathname.startsWith('/packages/') && (req.method === 'GET' || req.method === 'HEAD')) {
       if (packagesDir && servePackage(packagesDir, pathname.slice('/packages/'.length), req, res)) return;
       return sendText(res, 404, 'no such package');

@@ -54,7 +54,7 @@ export async function startHost(options) {
   const saved = store.load();
   if (saved) runtime.restore(saved);
   const deployment = new Deployment({ runtime, store, log });
-  handleSite = siteHandler({ deployment, packagesDir, log });
+  handleSite = siteHandler({ deployment, packagesDir, siteUrl, log });
 
   await seed(deployment, { packagesDir, siteUrl, log });
   const crons = await startCrons({ deployment, log });

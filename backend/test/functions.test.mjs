@@ -57,6 +57,8 @@ test('getInstallTarget answers unreleased programs only to dev testers', async (
     entrypoint: 'bin/goo-arena',
     archiveType: 'zip',
     sha256: SHA,
+    manifestUrl: null,
+    manifestSha256: null,
   });
 });
 
@@ -186,6 +188,10 @@ test('publishing refuses releases the launcher could not install', async () => {
     [{ productSlug: 'ghost' }, /Unknown program/],
     [{ sha256: 'XYZ' }, /sha256/],
     [{ archiveType: 'zip' }, /entrypoint/],
+    [{ archiveType: 'zip', entrypoint: 'k', manifestUrl: 'http://x/m.json' }, /go together/],
+    [{ archiveType: 'zip', entrypoint: 'k', manifestSha256: SHA }, /go together/],
+    [{ archiveType: 'zip', entrypoint: 'k', manifestUrl: 'http://x/m.json', manifestSha256: 'AB' }, /manifestSha256/],
+    [{ archiveType: 'nsis', manifestUrl: 'http://x/m.json', manifestSha256: SHA }, /Only a zip release/],
   ];
   for (const [change, error] of rows) {
     await assert.rejects(rt.runInternal('mutation', 'toolVersions:publish', { ...base, ...change }), error);

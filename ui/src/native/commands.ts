@@ -80,6 +80,8 @@ export interface InstallArgs {
   entrypoint?: string;
   archiveType?: string;
   sha256?: string;
+  manifestUrl?: string;
+  manifestSha256?: string;
 }
 
 /** The window's behaviour as the user set it; `trayAvailable` says whether close to tray can be on. */

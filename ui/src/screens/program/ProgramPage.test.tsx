@@ -224,7 +224,8 @@ describe('pressing the action button', () => {
     },
     { name: 'nothing installed installs', installed: null, version: '0.9.1', busy: 'Installing...', install: true },
   ])('$name', async ({ installed, version, busy, install }) => {
-    seams.installTarget.mockResolvedValue(target(version, { sha256: 'ab'.repeat(32) }));
+    const manifest = { manifestUrl: 'https://packages.test/goo.manifest.json', manifestSha256: 'cd'.repeat(32) };
+    seams.installTarget.mockResolvedValue(target(version, { sha256: 'ab'.repeat(32), ...manifest }));
     const installing = deferred();
     const launching = deferred();
     let current: string | null = 'stale';
@@ -242,7 +243,7 @@ describe('pressing the action button', () => {
     if (busy) {
       expect(await screen.findByRole('button', { name: busy })).toBeDisabled();
       expect(launcher.calls('install_tool')).toEqual([
-        { slug: 'goo-arena', ...target(version), sha256: 'ab'.repeat(32) },
+        { slug: 'goo-arena', ...target(version), sha256: 'ab'.repeat(32), ...manifest },
       ]);
       act(() =>
         launcher.emit('install-progress', {

@@ -9,6 +9,9 @@ export interface InstallTarget {
   entrypoint?: string | null;
   archiveType?: string | null;
   sha256?: string | null;
+  /** The packer's manifest: an update then fetches only what changed. */
+  manifestUrl?: string | null;
+  manifestSha256?: string | null;
 }
 
 export interface LatestRelease {

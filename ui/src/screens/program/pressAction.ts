@@ -35,6 +35,10 @@ function installArgs(slug: string, target: InstallTarget): InstallArgs {
   if (target.entrypoint != null) args.entrypoint = target.entrypoint;
   if (target.archiveType != null) args.archiveType = target.archiveType;
   if (target.sha256 != null) args.sha256 = target.sha256;
+  if (target.manifestUrl != null && target.manifestSha256 != null) {
+    args.manifestUrl = target.manifestUrl;
+    args.manifestSha256 = target.manifestSha256;
+  }
   return args;
 }
 
