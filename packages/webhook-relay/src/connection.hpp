@@ -6,6 +6,7 @@
 #include <string>
 
 #include "answer_bytes.hpp"
+#include "body_budget.hpp"
 #include "chunked_body.hpp"
 #include "request_head.hpp"
 #include "socket_io.hpp"
@@ -32,6 +33,8 @@ struct Connection {
     std::uint64_t body_left = 0;
     ChunkedBody chunked;
     bool holds_place = false;
+    // Its body's share of the budget, handed on with the request.
+    BodyAllowance allowance;
     bool marked_test = false;
     // How its answer goes on the wire.
     Framing framing{11, false, false};

@@ -12,6 +12,8 @@
 
 #include "activity_log.hpp"
 #include "answer_bytes.hpp"
+#include "body_budget.hpp"
+#include "clock.hpp"
 #include "connection.hpp"
 #include "constants.hpp"
 #include "head_refusal.hpp"
@@ -36,9 +38,6 @@ constexpr std::chrono::milliseconds SHORTEST_TICK{10};
 constexpr int READS_PER_TURN = 16;
 constexpr std::size_t READ_SIZE = 64 * 1024;
 constexpr int ACCEPTS_PER_TURN = 64;
-// A body's declared length is not trusted for an allocation: a sender may
-// claim petabytes and send three bytes.
-constexpr std::uint64_t BODY_RESERVE_LIMIT = 64 * 1024;
 // Closing with unread input makes the system send a reset, which can destroy
 // the answer just written, so a closing connection drains what its sender
 // still has in flight; but only this much, or a refused sender could keep
@@ -61,14 +60,16 @@ std::chrono::milliseconds tick_for(const HttpTimeouts& timeouts) {
 class Server {
 public:
     Server(NativeSocket listener, std::uint16_t port, std::shared_ptr<IntakeQueue> queue,
-           std::shared_ptr<ActivityLog> activity, LogLine log, HttpTimeouts timeouts, std::shared_ptr<StopSignal> stop)
+           std::shared_ptr<ActivityLog> activity, const RelayConfig& config, std::shared_ptr<StopSignal> stop)
         : listener_(listener),
           port_(port),
           queue_(std::move(queue)),
+          budget_(std::make_shared<BodyBudget>(BodyBudgetLimits{BODY_BUDGET, LARGE_BODIES_BUDGET, LARGE_BODY})),
           activity_(std::move(activity)),
-          log_(std::move(log)),
-          timeouts_(timeouts),
-          tick_(tick_for(timeouts)),
+          log_(config.log),
+          clock_(config.clock),
+          timeouts_(config.timeouts),
+          tick_(tick_for(config.timeouts)),
           buffer_(READ_SIZE),
           stop_(std::move(stop)) {}
 
@@ -77,7 +78,7 @@ public:
     [[noreturn]] void run() {
         events_.watch_listener(listener_);
         std::vector<SocketEvent> reported;
-        auto next_sweep = Clock::now() + tick_;
+        auto next_sweep = clock_() + tick_;
         for (;;) {
             events_.wait(reported, listener_paused_ ? std::min(tick_, ACCEPT_RETRY) : tick_);
             for (const auto& event : reported) {
@@ -88,11 +89,11 @@ public:
                 }
             }
             if (!stopped_ && stop_ && stop_->requested()) stop_listening();
-            const auto now = Clock::now();
-            if (!stopped_ && listener_paused_ && now >= accept_again_) {
+            if (!stopped_ && listener_paused_ && Clock::now() >= accept_again_) {
                 listener_paused_ = false;
                 events_.watch_listener(listener_);
             }
+            const auto now = clock_();
             if (now >= next_sweep) {
                 sweep(now);
                 next_sweep = now + tick_;
@@ -114,7 +115,7 @@ private:
             try {
                 auto owned = std::make_unique<Connection>(socket);
                 Connection& connection = *owned;
-                connection.deadline = Clock::now() + timeouts_.idle;
+                connection.deadline = clock_() + timeouts_.idle;
                 connections_.emplace(&connection, std::move(owned));
                 if (!events_.add(socket, &connection)) close_connection(connection);
             } catch (const std::exception&) {
@@ -195,15 +196,8 @@ private:
         connection.scanned = 0;
 
         if (refusal) return refuse_unread(connection, std::move(*refusal));
-        // The place is taken before a byte of the body is read, so a shed
-        // request's body is never read at all.
-        if (!queue_->try_reserve()) return shed(connection);
-        connection.holds_place = true;
+        if (!admit(connection)) return shed(connection);
         if (connection.body_framing == BodyFraming::none) return hand_over(connection);
-
-        if (connection.body_framing == BodyFraming::length) {
-            connection.body.reserve(static_cast<std::size_t>(std::min(connection.body_left, BODY_RESERVE_LIMIT)));
-        }
         enter(connection, Phase::body);
         // The sender learns only now, once a place is held, that its body
         // is wanted; a shed request is refused before it is sent.
@@ -211,8 +205,29 @@ private:
         return Next::step;
     }
 
+    // A queue place, and for a body of declared length that length from the
+    // budget, are taken before a byte of the body is read, so a shed
+    // request's body is never read at all. A chunked body takes from the
+    // budget as it grows.
+    bool admit(Connection& connection) {
+        if (!queue_->try_reserve()) return false;
+        connection.holds_place = true;
+        connection.allowance = BodyAllowance(budget_);
+        if (connection.body_framing == BodyFraming::length && !connection.allowance.grow_to(connection.body_left)) {
+            drop_request(connection);
+            return false;
+        }
+        return true;
+    }
+
     Next read_body(Connection& connection, int& reads) {
         if (connection.body_framing == BodyFraming::chunked) {
+            // Room for whatever the input could add, before it is added:
+            // past the budget the body is refused, not held.
+            if (!make_room(connection.body, connection.body.size() + connection.input.size(), BODY_LIMIT,
+                           connection.allowance)) {
+                return shed(connection);
+            }
             const ParseStep step = connection.chunked.feed(connection.input, connection.body);
             if (step.status == ParseStatus::error) return refuse(connection);
             connection.input.erase(0, step.consumed);
@@ -222,6 +237,12 @@ private:
         }
         const auto take =
             static_cast<std::size_t>(std::min<std::uint64_t>(connection.body_left, connection.input.size()));
+        // The declared length is within the allowance taken at the head; the
+        // body grows toward it only as its bytes arrive.
+        const auto declared = static_cast<std::size_t>(connection.body.size() + connection.body_left);
+        if (!make_room(connection.body, connection.body.size() + take, declared, connection.allowance)) {
+            return shed(connection);
+        }
         connection.body.append(connection.input, 0, take);
         connection.input.erase(0, take);
         connection.body_left -= take;
@@ -249,7 +270,7 @@ private:
         IncomingRequest request{
             std::move(connection.method), std::move(connection.target), std::move(connection.body),
             Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); }),
-            connection.marked_test};
+            connection.marked_test, std::move(connection.allowance)};
         connection.holds_place = false;
         connection.phase = Phase::with_worker;
         ++connection.handovers;
@@ -271,18 +292,18 @@ private:
         if (!sent) {
             // An answer that cannot be delivered is dropped with its connection.
             connection.after_worker = Phase::closing;
-            connection.deadline = Clock::now();
+            connection.deadline = clock_();
             interest = Interest::write;
         } else if (connection.framing.keep_alive) {
             connection.after_worker = Phase::head;
-            connection.deadline = Clock::now() + timeouts_.idle;
+            connection.deadline = clock_() + timeouts_.idle;
             // Pipelined requests already read wait for no more input; a
             // connection that can take bytes is reported at once.
             if (!connection.input.empty()) interest = Interest::write;
         } else {
             shutdown_sending(socket);
             connection.after_worker = Phase::linger;
-            connection.deadline = Clock::now() + timeouts_.linger;
+            connection.deadline = clock_() + timeouts_.linger;
         }
         events_.arm(socket, &connection, interest);
         connection.handbacks.fetch_add(1, std::memory_order_release);
@@ -314,13 +335,18 @@ private:
         return Next::step;
     }
 
+    // Refused for want of a queue place or of room in the body budget, at
+    // the head or as a chunked body outgrows what is left.
     Next shed(Connection& connection) {
         if (auto line = shed_.record()) log_(*line);
-        record_unread(connection, DeliveryOutcome::shed, 503);
+        const Answer overloaded = text_answer(503, "overloaded");
         // The unread body would be taken for the next request: a shed
         // request with a body ends its connection.
-        connection.framing.keep_alive = connection.framing.keep_alive && connection.body_framing == BodyFraming::none;
-        return write(connection, answer_bytes(text_answer(503, "overloaded"), connection.framing),
+        if (connection.body_framing != BodyFraming::none) {
+            return refuse_unread(connection, overloaded, DeliveryOutcome::shed);
+        }
+        record_unread(connection, DeliveryOutcome::shed, 503);
+        return write(connection, answer_bytes(overloaded, connection.framing),
                      connection.framing.keep_alive ? Phase::head : Phase::linger);
     }
 
@@ -336,18 +362,16 @@ private:
 
     // Refused with its body unread, or read only in part: whatever of it
     // follows is not taken for a request, and the connection ends.
-    Next refuse_unread(Connection& connection, Answer answer) {
-        give_back_place(connection);
-        record_unread(connection, DeliveryOutcome::refused, answer.status);
+    Next refuse_unread(Connection& connection, Answer answer, DeliveryOutcome outcome = DeliveryOutcome::refused) {
+        record_unread(connection, outcome, answer.status);
+        drop_request(connection);
         connection.framing.keep_alive = false;
         connection.input.clear();
-        connection.body.clear();
-        connection.body.shrink_to_fit();
         return write(connection, answer_bytes(answer, connection.framing), Phase::linger);
     }
 
     Next refuse(Connection& connection) {
-        give_back_place(connection);
+        drop_request(connection);
         connection.framing = Framing{11, false, false};
         // Whatever else it sent is not read as requests.
         connection.input.clear();
@@ -374,7 +398,7 @@ private:
 
     void enter(Connection& connection, Phase phase) {
         connection.phase = phase;
-        const auto now = Clock::now();
+        const auto now = clock_();
         switch (phase) {
             case Phase::head:
                 connection.deadline = now + timeouts_.idle;
@@ -400,16 +424,19 @@ private:
         return Next::wait;
     }
 
-    // However a connection ends, a queue place it still holds is given
-    // back, or the queue would shrink for the rest of the run.
-    void give_back_place(Connection& connection) {
+    // However a request ends before it reaches a worker, the queue place
+    // and the share of the budget it still holds are given back, or they
+    // would shrink for the rest of the run; and its body goes at once.
+    void drop_request(Connection& connection) {
+        connection.allowance.release();
+        connection.body = std::string();
         if (!connection.holds_place) return;
         connection.holds_place = false;
         queue_->cancel_reservation();
     }
 
     void close_connection(Connection& connection) {
-        give_back_place(connection);
+        drop_request(connection);
         events_.remove(connection.socket);
         close_socket(connection.socket);
         connection.phase = Phase::closing;
@@ -442,8 +469,12 @@ private:
     // The port actually bound, which a request's Host must name.
     const std::uint16_t port_;
     const std::shared_ptr<IntakeQueue> queue_;
+    // Shared with the workers, which give a body's share back once done.
+    const std::shared_ptr<BodyBudget> budget_;
     const std::shared_ptr<ActivityLog> activity_;
     const LogLine log_;
+    // Deadlines follow it; tests move it by hand.
+    const MonotonicClock clock_;
     const HttpTimeouts timeouts_;
     const std::chrono::milliseconds tick_;
     SocketEvents events_;
@@ -478,7 +509,7 @@ void run_server(RelayContext context, const RelayConfig& config, std::shared_ptr
     config.log("[webhook-router] listening on http://127.0.0.1:" + std::to_string(bound));
 
     auto queue = std::make_shared<IntakeQueue>(REQUEST_QUEUE_CAPACITY);
-    Server server(listener, bound, queue, context.activity, config.log, config.timeouts, std::move(stop));
+    Server server(listener, bound, queue, context.activity, config, std::move(stop));
     if (!server.ready()) {
         close_socket(listener);
         return;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "answer.hpp"
+#include "body_budget.hpp"
 
 namespace webhook_relay {
 
@@ -41,6 +42,8 @@ struct IncomingRequest {
     Responder responder;
     // It carried the test mark (TEST_MARK_HEADER: 1).
     bool marked_test = false;
+    // The body's share of the budget, held until the body is done with.
+    BodyAllowance allowance{};
 };
 
 }  // namespace webhook_relay

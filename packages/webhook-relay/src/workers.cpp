@@ -1,5 +1,6 @@
 #include "workers.hpp"
 
+#include <string>
 #include <thread>
 
 #include "constants.hpp"
@@ -12,7 +13,13 @@ namespace {
 void work(const std::shared_ptr<IntakeQueue>& queue, const std::shared_ptr<const RelayContext>& context) {
     while (auto request = queue->pop()) {
         try {
-            request->responder.send(handle_request(*context, *request));
+            Answer answer = handle_request(*context, *request);
+            // The body is done with: its memory and its share of the budget
+            // are given back before the sender hears, so a sender that has
+            // its answer finds the room free again.
+            request->body = std::string();
+            request->allowance.release();
+            request->responder.send(std::move(answer));
         } catch (...) {
             // Only allocation can fail here; the request's responder, dropped
             // unused at the end of this turn, answers 500.

@@ -338,26 +338,39 @@ TEST(Server, BodiesUpToTheCeilingAreReadAndLargerChunkedOnesCutOff) {
 
 TEST(Server, RequestsFromWebPagesAreRefusedBeforeRouting) {
     const auto relay = start_test_relay();
+    const auto registration = [](std::string_view slug, std::string_view headers) {
+        return request("POST", "/register", R"({"slug":")" + std::string(slug) + R"(","port":9000})", headers);
+    };
     struct Row {
-        std::string slug;
-        std::string headers;
+        const char* name;
+        std::string bytes;
         int status;
+        const char* body;
     };
     const Row rows[] = {
-        {"no-origin", "", 200},
-        {"origin-null", "Origin: null\r\n", 403},
-        {"origin-foreign", "Origin: https://evil.example\r\n", 403},
-        {"origin-relay", "Origin: http://127.0.0.1:" + std::to_string(relay.port) + "\r\n", 403},
-        {"fetch-cross-site", "Sec-Fetch-Site: cross-site\r\n", 403},
-        {"fetch-typed", "Sec-Fetch-Site: none\r\n", 200},
+        {"no origin", registration("no-origin", ""), 200, "ok"},
+        {"origin null", registration("origin-null", "Origin: null\r\n"), 403, "forbidden"},
+        {"foreign origin", registration("origin-foreign", "Origin: https://evil.example\r\n"), 403, "forbidden"},
+        {"the relay's own origin",
+         registration("origin-relay", "Origin: http://127.0.0.1:" + std::to_string(relay.port) + "\r\n"), 403,
+         "forbidden"},
+        {"cross-site fetch", registration("fetch-cross-site", "Sec-Fetch-Site: cross-site\r\n"), 403, "forbidden"},
+        {"an address the user typed", registration("fetch-typed", "Sec-Fetch-Site: none\r\n"), 200, "ok"},
+        // Without a body there is nothing to read, yet a page must still
+        // not learn which games run nor trigger anything.
+        {"a page's game list without a body", "GET /games HTTP/1.1\r\nOrigin: https://evil.example\r\n\r\n", 403,
+         "forbidden"},
+        {"a page's unregistration with an empty body",
+         request("POST", "/unregister", "", "Origin: https://evil.example\r\n"), 403, "forbidden"},
+        {"a page's webhook without a body",
+         "GET /webhook/keyjam/gift HTTP/1.1\r\nSec-Fetch-Site: cross-site\r\n\r\n", 403, "forbidden"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.slug);
-        const auto answer = round_trip(
-            relay.port, request("POST", "/register", R"({"slug":")" + row.slug + R"(","port":9000})", row.headers));
+        SCOPED_TRACE(row.name);
+        const auto answer = round_trip(relay.port, row.bytes);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, row.status);
-        EXPECT_EQ(answer->body, row.status == 403 ? "forbidden" : "ok");
+        EXPECT_EQ(answer->body, row.body);
     }
     EXPECT_THAT(relay.handle.registered_slugs(), ::testing::UnorderedElementsAre("no-origin", "fetch-typed"));
 }
