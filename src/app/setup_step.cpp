@@ -15,6 +15,11 @@ namespace {
 
 // At most four events a second: the page reads the whole snapshot on each.
 constexpr std::chrono::milliseconds activity_event_interval{250};
+// A session's start and end are seen this late at most (the relay itself
+// drops a silent game only after 30 to 40 s).
+constexpr std::chrono::milliseconds playtime_look_interval{5000};
+// What a crash of the launcher can lose of a running session.
+constexpr std::chrono::seconds playtime_save_interval{60};
 
 }  // namespace
 
@@ -37,6 +42,10 @@ Result<void> setup_step(SharedState& state, commands::CommandTable& table, Event
     // The relay binds its port on its own threads; a port already taken leaves
     // the launcher running without a relay.
     state.relay = webhook_relay::start_relay(options);
+    state.playtime = std::make_shared<commands::PlaytimeWatch>(
+        std::make_shared<commands::PlaytimeTracker>([] { return std::chrono::system_clock::now(); },
+                                                    playtime_save_interval),
+        [relay = *state.relay] { return relay.registered_slugs(); }, playtime_look_interval);
     return {};
 }
 

@@ -15,6 +15,7 @@
 #include "commands/manage_commands.hpp"
 #include "commands/opener.hpp"
 #include "commands/process.hpp"
+#include "commands/shortcut_commands.hpp"
 #include "install/download_control.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
@@ -96,6 +97,10 @@ int start(const shell::Options& options) {
     commands::register_launcher_commands(table);
     commands::register_manage_commands(table);
     commands::register_download_commands(table);
+    commands::register_shortcut_commands(table, [files](std::string_view slug) -> std::optional<std::string> {
+        auto art = embedded::find(files, "art/" + std::string(slug) + "-icon.png");
+        return art ? embedded::decompress(*art) : std::nullopt;
+    });
 
     std::optional<std::string> setup_failure;
     std::optional<webhook_relay::RelayHandle> relay;

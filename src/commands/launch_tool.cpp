@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "base/args.hpp"
+#include "commands/launch_options.hpp"
 #include "commands/launcher_commands.hpp"
 #include "platform/platform.hpp"
 #include "registry/registry.hpp"
@@ -23,7 +24,12 @@ Result<Answer> launch_tool(const nlohmann::json& args, Context&) {
     std::error_code ec;
     if (!std::filesystem::exists(program, ec)) return fail("\"" + *slug + "\" is not installed yet.");
 
-    if (auto started = platform::spawn_detached(program, {}, *dir); !started) {
+    // The user's own options for this program, read from where the page keeps
+    // them: the same for Play, a link and a desktop shortcut, which carry none.
+    auto options = split_launch_options(stored_launch_options(*slug));
+    if (!options) return fail("Could not launch \"" + *slug + "\": " + options.error());
+
+    if (auto started = platform::spawn_detached(program, *options, *dir); !started) {
         return fail("Could not launch \"" + *slug + "\": " + started.error());
     }
     return Answer(nullptr);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "install/desktop_shortcuts.hpp"
 #include "install/program_claims.hpp"
 #include "install/setup_route.hpp"
 #include "logging/log.hpp"
@@ -110,6 +111,8 @@ Result<void> uninstall_tool(std::string_view slug, const std::vector<std::string
     auto outcome = uninstall_under_claim(slug, [&] { return uninstall(slug, running); });
     if (outcome) {
         logging::info(log_target, "uninstalled \"" + std::string(slug) + "\"");
+        // The program is gone either way; a shortcut left behind would only start nothing.
+        if (auto removed = remove_desktop_shortcut(slug); !removed) logging::warn(log_target, removed.error());
     } else {
         logging::warn(log_target, "uninstall of \"" + std::string(slug) + "\" failed: " + outcome.error());
     }

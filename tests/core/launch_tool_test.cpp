@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "no_events.hpp"
+#include "commands/launch_options.hpp"
 #include "commands/launcher_commands.hpp"
 #include "temp_app_data.hpp"
 
@@ -44,6 +45,25 @@ TEST_F(LaunchTool, StartsInTheInstallDirectoryEvenForSubFolderEntrypoints) {
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_TRUE(result->is_null());
     EXPECT_EQ(wait_for_file(marker), tool_dir("goo-arena").string() + "\n");
+}
+
+TEST_F(LaunchTool, TheKeptLaunchOptionsReachTheProgramByteForByte) {
+    auto marker = root_ / "args.bin";
+    write(registry_file(), R"({"goo-arena": {"version": "1.0.0", "entrypoint": "run.exe"}})");
+    // Each argument as it arrived, ended by a NUL: nothing a shell could change.
+    write(tool_dir("goo-arena") / "run.exe", "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + marker.string() + ".part\"\nmv \"" +
+                                                  marker.string() + ".part\" \"" + marker.string() + "\"\n");
+    std::filesystem::permissions(tool_dir("goo-arena") / "run.exe", std::filesystem::perms::owner_all);
+    ASSERT_TRUE(commands::store_launch_options(
+                    "goo-arena", R"(--name "Ann \"Lee\"" 'a\"b' "C:\My Games\\" "" $HOME;ls )" "\"tab\there\"")
+                    .ok());
+    auto result = launch("goo-arena");
+    ASSERT_TRUE(result.ok()) << result.error();
+    std::string expected;
+    for (const std::string arg : {"--name", "Ann \"Lee\"", "a\\\"b", "C:\\My Games\\", "", "$HOME;ls", "tab\there"}) {
+        expected += arg + '\0';
+    }
+    EXPECT_EQ(wait_for_file(marker), expected);
 }
 
 TEST_F(LaunchTool, KnownSetupProgramStartsWithoutARecord) {

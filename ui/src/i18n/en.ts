@@ -133,6 +133,28 @@ export const en = {
       `Not enough disk space: this program needs ${needed} and only ${free} is free. Free up some space and try again.`,
     filesMissing: "This program's files are missing or damaged. Repair it to download them again.",
     installedSize: (size: string) => `${size} on disk`,
+    shortcutItem: 'Create desktop shortcut',
+    shortcutCreated: 'A shortcut to this program is on your desktop.',
+    shortcutFailed: "Couldn't create the desktop shortcut. Try again.",
+    launchOptionsHeading: 'Launch options',
+    launchOptionsLabel: 'Arguments passed on every start',
+    launchOptionsHint:
+      'Also used when the program starts from a link or a desktop shortcut. Separate arguments with spaces; put an argument with spaces in quotes, "like this".',
+    launchOptionsPassedAs: 'Passed as',
+    launchOptionsNone: 'No arguments',
+    launchOptionsInvalid: "These options can't be passed: check that every quote is closed.",
+    launchOptionsSave: 'Save',
+    launchOptionsSaved: 'Saved. They apply from the next start.',
+    launchOptionsSaveFailed: "Couldn't save the launch options. Try again.",
+  },
+  playtime: {
+    played: (hours: number, minutes: number) =>
+      hours > 0 ? `${hours} h ${minutes} min played` : `${minutes} min played`,
+    underAMinute: 'Less than a minute played',
+    lastToday: 'Last played today',
+    lastYesterday: 'Last played yesterday',
+    lastDaysAgo: (days: number) => `Last played ${days} days ago`,
+    lastOn: (date: string) => `Last played on ${date}`,
   },
   update: {
     available: 'Update available',

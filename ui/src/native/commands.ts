@@ -94,11 +94,30 @@ export interface WindowBehaviour {
 
 export type BehaviourSetting = 'close_to_tray' | 'minimize_on_game_start' | 'start_with_system';
 
+/** The launch options kept for a program: the text as typed and the arguments it gives. */
+export interface LaunchOptions {
+  text: string;
+  args: string[];
+}
+
+/** A program's time spent running; `last_played` in seconds since the epoch, 0 when never. */
+export interface Playtime {
+  seconds: number;
+  last_played: number;
+}
+
 /** Every native operation the interface calls, with its arguments and answer. */
 export interface Commands {
   tool_installed_version: { args: { slug: string }; result: string | null };
   install_tool: { args: InstallArgs; result: null };
   launch_tool: { args: { slug: string }; result: null };
+  'launch_options.get': { args: { slug: string }; result: LaunchOptions };
+  /** A text that does not split is refused with the reason. */
+  'launch_options.set': { args: { slug: string; text: string }; result: LaunchOptions };
+  'launch_options.split': { args: { text: string }; result: string[] };
+  /** Every program ever seen running, by slug. */
+  playtime: { args: Record<string, never>; result: Record<string, Playtime> };
+  create_desktop_shortcut: { args: { slug: string; name: string }; result: null };
   pause_download: { args: { slug: string }; result: null };
   resume_download: { args: { slug: string }; result: null };
   /** The cancelled `install_tool` call then fails with exactly "install cancelled". */

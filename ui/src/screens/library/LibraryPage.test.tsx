@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 
 import { forgetFavoritesForTests } from '../../catalogue/favorites';
+import { fakeLauncher } from '../../testing/fakeLauncher';
 import { NavigationProvider, useNavigation } from '../shell/viewState';
 import { LibraryPage } from './LibraryPage';
 import { RailIcons } from './RailIcons';
@@ -96,5 +97,12 @@ describe('library page', () => {
     backendAuthenticated = true;
     renderLibrary();
     expect(railButton('Gearshift').dataset.available).toBe('true');
+  });
+
+  test('a program that ran shows its playtime under its name; the others show none', async () => {
+    fakeLauncher({ playtime: () => ({ 'crowd-quiz': { seconds: 7500, last_played: Date.now() / 1000 } }) });
+    renderLibrary();
+    expect(await within(tile('Crowd Quiz')).findByText('2 h 5 min played · Last played today')).toBeInTheDocument();
+    expect(document.querySelectorAll('.tile-played')).toHaveLength(1);
   });
 });

@@ -1,7 +1,9 @@
 import { useDevTester } from '../../catalogue/devTester';
 import { useFavorites } from '../../catalogue/favorites';
+import { playtimeSummary, usePlaytime } from '../../catalogue/playtime';
 import { programs, type ProgramKind } from '../../catalogue/programs';
 import { texts } from '../../i18n/texts';
+import { useNow } from '../activity/useRelayActivity';
 import { useNavigation } from '../shell/viewState';
 import { Tile } from './Tile';
 import './library.css';
@@ -24,6 +26,8 @@ export function LibraryPage() {
   const devTester = useDevTester();
   const favorites = useFavorites();
   const { showProgram } = useNavigation();
+  const playtime = usePlaytime();
+  const now = useNow(60_000);
 
   const grid = (kind: ProgramKind) =>
     programs
@@ -34,6 +38,7 @@ export function LibraryPage() {
           program={program}
           devTester={devTester}
           favorite={favorites.includes(program.slug)}
+          played={playtimeSummary(playtime[program.slug], now)}
           onOpen={showProgram}
         />
       ));

@@ -10,10 +10,12 @@ interface TileProps {
   program: ProgramRecord;
   devTester: boolean;
   favorite: boolean;
+  /** The program's playtime line; null when it never ran. */
+  played?: string | null;
   onOpen(slug: string): void;
 }
 
-export function Tile({ program, devTester, favorite, onOpen }: TileProps) {
+export function Tile({ program, devTester, favorite, played = null, onOpen }: TileProps) {
   const preview = isDevPreview(program, devTester);
   const faded = program.status === 'soon' && !preview;
   const starLabel = favorite ? texts.program.removeFavorite : texts.program.addFavorite;
@@ -37,6 +39,7 @@ export function Tile({ program, devTester, favorite, onOpen }: TileProps) {
         <span className="tile-caption">
           <span className="tile-name">{program.name}</span>
           <span className="tile-genre">{program.genre}</span>
+          {played && <span className="tile-played">{played}</span>}
         </span>
       </button>
       <button

@@ -681,7 +681,7 @@ describe('managing what is installed', () => {
   const moreButton = () => screen.getByRole('button', { name: 'More' });
   const items = () => screen.getAllByRole('menuitem').map((item) => item.textContent);
 
-  test('no record, no menu; a record: size under the version line and a menu of three', async () => {
+  test('no record, no menu; a record: size under the version line and the menu', async () => {
     let info: object | null = null;
     fakeLauncher({ tool_installed_version: () => (info ? '1.2.0' : null), tool_install_info: () => info });
     const { unmount } = renderPage();
@@ -695,7 +695,7 @@ describe('managing what is installed', () => {
     expect(await screen.findByText('12.3 KB on disk')).toBeInTheDocument();
     expect(statusLine()).toBe('Version 1.2.0');
     fireEvent.click(moreButton());
-    expect(items()).toEqual(['Uninstall…', 'Repair', 'Open install folder']);
+    expect(items()).toEqual(['Uninstall…', 'Repair', 'Open install folder', 'Create desktop shortcut']);
   });
 
   test('the menu is a keyboard menu: arrows wrap, Home and End, Escape hands focus back', async () => {
@@ -714,10 +714,11 @@ describe('managing what is installed', () => {
       ['(opened)', 'Uninstall…'],
       ['ArrowDown', 'Repair'],
       ['ArrowDown', 'Open install folder'],
+      ['ArrowDown', 'Create desktop shortcut'],
       ['ArrowDown', 'Uninstall…'],
-      ['ArrowUp', 'Open install folder'],
+      ['ArrowUp', 'Create desktop shortcut'],
       ['Home', 'Uninstall…'],
-      ['End', 'Open install folder'],
+      ['End', 'Create desktop shortcut'],
     ];
     for (const [key, focused] of steps) {
       if (key !== '(opened)') fireEvent.keyDown(document.activeElement!, { key });
@@ -729,7 +730,7 @@ describe('managing what is installed', () => {
     expect(document.activeElement).toBe(button);
 
     fireEvent.keyDown(button, { key: 'ArrowUp' });
-    expect(document.activeElement).toHaveTextContent('Open install folder');
+    expect(document.activeElement).toHaveTextContent('Create desktop shortcut');
   });
 
   test('uninstall asks first, naming the program and the space it frees; then the button reads Install', async () => {
@@ -869,5 +870,45 @@ describe('managing what is installed', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Open install folder' }));
     expect(launcher.calls('open_install_folder')).toEqual([{ slug: 'goo-arena' }]);
     expect(document.activeElement).toBe(moreButton());
+  });
+
+  test.each([
+    { name: 'created', answer: () => null, note: 'A shortcut to this program is on your desktop.' },
+    {
+      name: 'refused',
+      answer: () => {
+        throw 'could not create the desktop shortcut: Permission denied (os error 13)';
+      },
+      note: "Couldn't create the desktop shortcut. Try again.",
+    },
+  ])('the desktop shortcut item names the program to the launcher: $name', async ({ answer, note }) => {
+    const launcher = fakeLauncher({
+      tool_installed_version: () => '1.2.0',
+      tool_install_info: () => installed(),
+      create_desktop_shortcut: answer,
+    });
+    renderPage();
+    await screen.findByText('12.3 KB on disk');
+    fireEvent.click(moreButton());
+    await act(async () => fireEvent.click(screen.getByRole('menuitem', { name: 'Create desktop shortcut' })));
+    expect(launcher.calls('create_desktop_shortcut')).toEqual([{ slug: 'goo-arena', name: 'Goo Arena' }]);
+    expect(screen.getByText(note)).toHaveAttribute('role', 'status');
+  });
+
+  test('an installed program shows its playtime and its launch options', async () => {
+    const now = Date.now() / 1000;
+    const launcher = fakeLauncher({
+      tool_installed_version: () => '1.2.0',
+      tool_install_info: () => installed(),
+      playtime: () => ({ 'goo-arena': { seconds: 43500, last_played: now }, keyjam: { seconds: 60, last_played: now } }),
+      'launch_options.get': () => ({ text: '-w 1280', args: ['-w', '1280'] }),
+    });
+    renderPage();
+    expect(await screen.findByText('12 h 5 min played · Last played today')).toBeInTheDocument();
+    expect(await screen.findByDisplayValue('-w 1280')).toBeInTheDocument();
+    expect(launcher.calls('launch_options.get')).toEqual([{ slug: 'goo-arena' }]);
+    // A game that starts or stops is read again.
+    await act(async () => launcher.emit('relay-activity'));
+    expect(launcher.calls('playtime')).toHaveLength(2);
   });
 });

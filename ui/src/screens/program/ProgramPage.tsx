@@ -17,7 +17,9 @@ import { Hero } from './Hero';
 import { getPublicLatest } from './installTarget';
 import { MoreMenu } from './MoreMenu';
 import { NotesDialog } from './NotesDialog';
+import { LaunchOptionsPanel } from './LaunchOptionsPanel';
 import { PatchPanel } from './PatchPanel';
+import { PlaytimeLine } from './PlaytimeLine';
 import { ProgressStrip } from './ProgressStrip';
 import { formatSize } from './sizes';
 import { statusText } from './statusText';
@@ -72,6 +74,17 @@ function ProgramView({ program }: { program: ProgramRecord }) {
     invoke('open_install_folder', { slug }).catch((failure) =>
       logFailure('opening the install folder failed:', failure),
     );
+  const [shortcutNote, setShortcutNote] = useState<'created' | 'failed' | null>(null);
+  const createShortcut = () => {
+    setShortcutNote(null);
+    invoke('create_desktop_shortcut', { slug, name: program.name }).then(
+      () => setShortcutNote('created'),
+      (failure) => {
+        logFailure('creating the desktop shortcut failed:', failure);
+        setShortcutNote('failed');
+      },
+    );
+  };
 
   return (
     <div className="program" style={{ '--accent': program.accent } as CSSProperties}>
@@ -90,6 +103,7 @@ function ProgramView({ program }: { program: ProgramRecord }) {
                   { label: texts.program.uninstallItem, onSelect: () => setConfirmUninstall(true) },
                   { label: texts.program.repair, onSelect: repair },
                   { label: texts.program.openFolder, onSelect: openFolder },
+                  { label: texts.program.shortcutItem, onSelect: createShortcut },
                 ]}
               />
             )
@@ -119,6 +133,12 @@ function ProgramView({ program }: { program: ProgramRecord }) {
         {!progress && info?.entrypointPresent && installedVersion && size && (
           <p className="size-line">{texts.program.installedSize(size)}</p>
         )}
+        {info && <PlaytimeLine slug={slug} />}
+        {shortcutNote && (
+          <p className={`note-line${shortcutNote === 'failed' ? ' is-error' : ''}`} role="status">
+            {shortcutNote === 'created' ? texts.program.shortcutCreated : texts.program.shortcutFailed}
+          </p>
+        )}
       </Hero>
       <div className="program-body">
         <section className="panel is-about" aria-label={texts.program.aboutHeading}>
@@ -128,6 +148,7 @@ function ProgramView({ program }: { program: ProgramRecord }) {
           <p className="panel-text is-clamped">{program.description}</p>
         </section>
         <PatchPanel live={live} latest={latest} onReadMore={() => setNotesOpen(true)} />
+        {info?.entrypointPresent && <LaunchOptionsPanel slug={slug} />}
       </div>
       {notesOpen && latest && (
         <NotesDialog latest={latest} accent={program.accent} onClose={() => setNotesOpen(false)} />
