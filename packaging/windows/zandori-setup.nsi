@@ -238,7 +238,84 @@ Section "Zandori"
   ${EndIf}
 SectionEnd
 
+; The launcher's tray window, which takes a close request as the tray's Quit.
+!define TRAY_WINDOW_CLASS "ZandoriTray"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define WM_CLOSE 0x0010
+
+; $0: the process id of a launcher running from this install, else 0; $1 its
+; tray window. Launchers of other installs are left alone. Paths are compared
+; in their long form: a folder may have been given by its short name.
+Function un.FindRunningLauncher
+  StrCpy $0 0
+  StrCpy $1 0
+  System::Call 'kernel32::GetLongPathNameW(w "$INSTDIR\zandori.exe", w .r6, i ${NSIS_MAX_STRLEN}) i .r5'
+  ${If} $5 == 0
+    StrCpy $6 "$INSTDIR\zandori.exe"
+  ${EndIf}
+  ${Do}
+    FindWindow $1 "${TRAY_WINDOW_CLASS}" "" 0 $1
+    ${If} $1 == 0
+      Return
+    ${EndIf}
+    System::Call 'user32::GetWindowThreadProcessId(p r1, *i 0 r2)'
+    ; PROCESS_QUERY_LIMITED_INFORMATION
+    System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r2) p .r3'
+    ${If} $3 P<> 0
+      System::Call 'kernel32::QueryFullProcessImageNameW(p r3, i 0, w .r4, *i ${NSIS_MAX_STRLEN}) i .r5'
+      System::Call 'kernel32::CloseHandle(p r3)'
+      ${If} $5 <> 0
+        System::Call 'kernel32::GetLongPathNameW(w r4, w .r7, i ${NSIS_MAX_STRLEN}) i .r8'
+        ${If} $8 <> 0
+          StrCpy $4 $7
+        ${EndIf}
+        ${If} $4 == $6
+          StrCpy $0 $2
+          Return
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+
+; Nothing is removed while the launcher runs: it is asked to quit as its
+; tray's Quit would (its page may ask the user first), and waited for; one
+; that stays is the user's to close, and a silent uninstall fails.
+Function un.EndRunningLauncher
+  ${Do}
+    Call un.FindRunningLauncher
+    ${If} $0 == 0
+      Return
+    ${EndIf}
+    ; SYNCHRONIZE
+    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r0) p .r3'
+    SendMessage $1 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+    ${If} $3 P<> 0
+      System::Call 'kernel32::WaitForSingleObject(p r3, i 10000)'
+      System::Call 'kernel32::CloseHandle(p r3)'
+    ${EndIf}
+    Call un.FindRunningLauncher
+    ${If} $0 == 0
+      Return
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Zandori is still running. Quit it from its icon in the notification area, then choose Retry.$\n$\nChoose Cancel to leave Zandori installed." /SD IDCANCEL IDRETRY retry
+    ; The user's answer is the end of it: no page of an aborted uninstall to close.
+    SetErrorLevel 2
+    Quit
+    retry:
+  ${Loop}
+FunctionEnd
+
 Section "Uninstall"
+  Call un.EndRunningLauncher
+  ; The start with the system, when it starts this install.
+  ReadRegStr $0 HKCU "${RUN_KEY}" "Zandori"
+  StrLen $1 '"$INSTDIR\zandori.exe"'
+  StrCpy $0 $0 $1
+  ${If} $0 == '"$INSTDIR\zandori.exe"'
+    DeleteRegValue HKCU "${RUN_KEY}" "Zandori"
+  ${EndIf}
+
   ${If} $RemoveData == 1
     RMDir /r "$APPDATA\${APP_IDENTIFIER}"
     RMDir /r "$LOCALAPPDATA\${APP_IDENTIFIER}"

@@ -12,6 +12,10 @@
 # uninstaller it carries is signed while it is built, so the one a user's
 # machine installs is signed too), then the setup itself is signed, and only
 # then, with --key, is the minisign signature made: it covers the signed setup.
+# All of it happens in a work folder beside --out; the setup (and with --key
+# its signature and the manifest) reach their places only once every step
+# has succeeded, so a failed signing never leaves an unsigned setup where a
+# signed one is expected.
 # Authenticode signing reads ZANDORI_AUTHENTICODE_PFX, ZANDORI_AUTHENTICODE_PASSWORD
 # and ZANDORI_AUTHENTICODE_TIMESTAMP (scripts/release/sign-windows.sh); without
 # a certificate the setup is built unsigned and one line says so.
@@ -59,9 +63,19 @@ configured_website() {
 }
 [ -n "$website" ] || website=$(configured_website)
 
-work=$(mktemp -d)
+if [ -n "$key" ]; then
+    [ -n "$manifest" ] && [ -n "$url" ] || { echo "$0: --key needs --manifest and --url" >&2; exit 2; }
+fi
+
+# Beside --out, so that the finished setup reaches it by a rename.
+out_folder=$(dirname "$out")
+[ -d "$out_folder" ] || { echo "$0: no such folder: $out_folder" >&2; exit 2; }
+work=$(mktemp -d "$out_folder/.zandori-setup-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/setup"
 cp "$launcher" "$work/zandori.exe"
+# Named as the release's setup: the minisign signature's comment names it.
+setup="$work/setup/$(basename "$out")"
 
 signing=
 if [ -n "${ZANDORI_AUTHENTICODE_PFX-}" ]; then
@@ -74,14 +88,16 @@ sign() {
 }
 
 sign "$work/zandori.exe"
-set -- -V2 "-DVERSION=$version" "-DLAUNCHER_EXE=$work/zandori.exe" "-DLOADER_DLL=$loader" "-DOUTFILE=$out"
+set -- -V2 "-DVERSION=$version" "-DLAUNCHER_EXE=$work/zandori.exe" "-DLOADER_DLL=$loader" "-DOUTFILE=$setup"
 [ -n "$website" ] && set -- "$@" "-DWEBSITE=$website"
 [ -n "$signing" ] && set -- "$@" "-DSIGN_UNINSTALLER=$here/sign-windows.sh"
 ZANDORI_AUTHENTICODE_PASSWORD=$password makensis "$@" "$top/packaging/windows/zandori-setup.nsi" >/dev/null
-sign "$out"
+sign "$setup"
 
 if [ -n "$key" ]; then
-    [ -n "$manifest" ] && [ -n "$url" ] || { echo "$0: --key needs --manifest and --url" >&2; exit 2; }
-    "$here/sign-release.sh" --key "$key" --version "$version" --out "$manifest" \
-        --package "$out" --url "$url" --platform windows-x86_64-nsis
+    "$here/sign-release.sh" --key "$key" --version "$version" --out "$work/manifest.json" \
+        --package "$setup" --url "$url" --platform windows-x86_64-nsis
 fi
+# The manifest last: it is what offers the setup.
+mv -f "$setup" "$out"
+[ -z "$key" ] || { mv -f "$setup.minisig" "$out.minisig" && mv -f "$work/manifest.json" "$manifest"; }

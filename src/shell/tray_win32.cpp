@@ -129,6 +129,15 @@ private:
             self->add_icon();
             return 0;
         }
+        if (message == WM_CLOSE) {
+            // Another program's close request (taskkill without /F sends one
+            // to every top-level window, an uninstaller sends one here). The
+            // default would destroy this window and take the icon with it while
+            // the launcher ran on hidden; instead the request goes the way of
+            // the menu's Quit, through the close guard.
+            self->actions_.quit();
+            return 0;
+        }
         if (message == icon_message) {
             // Version 4: the event is in the low word of lparam.
             switch (LOWORD(lparam)) {

@@ -1,9 +1,11 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/autostart.hpp"
 #include "test_env.hpp"
@@ -11,6 +13,72 @@
 
 using namespace zandori::platform;
 namespace fs = std::filesystem;
+
+namespace {
+
+// The arguments a desktop starts an entry with, read as GLib's desktop-entry
+// code reads them: the Exec value unescaped by GKeyFile, split by
+// g_shell_parse_argv, then each field code expanded, where "%%" is a percent
+// sign and any other code is dropped (an entry without files or addresses).
+std::vector<std::string> started_arguments(const std::string& entry) {
+    GKeyFile* file = g_key_file_new();
+    GError* error = nullptr;
+    std::vector<std::string> arguments;
+    gchar* exec = nullptr;
+    gchar** argv = nullptr;
+    if (!g_key_file_load_from_data(file, entry.data(), entry.size(), G_KEY_FILE_NONE, &error) ||
+        !(exec = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, &error)) ||
+        !g_shell_parse_argv(exec, nullptr, &argv, &error)) {
+        ADD_FAILURE() << "the desktop cannot read the entry: " << error->message << "\n" << entry;
+        g_clear_error(&error);
+    }
+    for (gchar** word = argv; word && *word; ++word) {
+        std::string expanded;
+        for (const char* at = *word; *at; ++at) {
+            if (*at != '%') {
+                expanded += *at;
+            } else if (at[1] == '%') {
+                expanded += '%';
+                ++at;
+            } else if (at[1]) {
+                ++at;
+            }
+        }
+        arguments.push_back(expanded);
+    }
+    g_strfreev(argv);
+    g_free(exec);
+    g_key_file_free(file);
+    return arguments;
+}
+
+}  // namespace
+
+// Whatever the path holds, the desktop starts the very executable the entry
+// names, with the one argument that tells a start by the system.
+TEST(AutostartEntry, TheDesktopReadsBackThePathByteForByte) {
+    struct Row {
+        const char* name;
+        const char* executable;
+    };
+    const Row rows[] = {
+        {"spaces", "/opt/Zandori Games/zandori"},
+        {"double quotes", "/opt/say \"hi\"/zandori"},
+        {"field codes", "/opt/100%/%f %u %%/zandori"},
+        {"backslashes, single, doubled and ending a folder name", "/opt/a\\b\\\\c\\/zandori"},
+        {"variables", "/opt/$HOME/${PATH}/$/zandori"},
+        {"command substitution", "/opt/`id`/$(id)/zandori"},
+        {"single quotes and shell operators", "/opt/it's (a) <b> &c; #d|e*?~/zandori"},
+        {"a newline, a tab and a carriage return", "/opt/a\nb\tc\rd/zandori"},
+        {"a trailing space", "/opt/ends with a space /zandori"},
+        {"letters beyond ASCII", "/home/j\xc3\xbcrgen/\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0/zandori"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::string> expected = {row.executable, std::string(started_by_system_argument)};
+        EXPECT_EQ(started_arguments(autostart_entry(row.executable)), expected);
+    }
+}
 
 // The entry is written where the desktop looks for it, for an executable whose
 // path has a space, and removed again; removing twice is no error.

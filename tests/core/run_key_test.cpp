@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/autostart.hpp"
 
@@ -20,7 +22,42 @@ std::wstring run_value() {
     return status == ERROR_SUCCESS ? std::wstring(value) : std::wstring();
 }
 
+// The value split as Windows splits a command line into a program and its
+// arguments.
+std::vector<std::wstring> split_as_windows_does(const std::wstring& command) {
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(command.c_str(), &count);
+    std::vector<std::wstring> split;
+    for (int i = 0; words && i < count; ++i) split.emplace_back(words[i]);
+    LocalFree(words);
+    return split;
+}
+
 }  // namespace
+
+// Whatever the path holds, Windows starts the very executable the value names,
+// with the one argument that tells a start by the system.
+TEST(RunKey, WindowsReadsBackThePathAndTheArgument) {
+    struct Row {
+        const char* name;
+        std::wstring executable;
+    };
+    const Row rows[] = {
+        {"spaces", L"C:\\Users\\Ann Lee\\App Data\\Zandori\\zandori.exe"},
+        {"percent signs", L"C:\\100%\\%USERPROFILE%\\zandori.exe"},
+        {"dollars and backticks", L"C:\\$HOME\\`id`\\zandori.exe"},
+        {"a network share's leading backslashes", L"\\\\server\\share\\Zandori\\zandori.exe"},
+        {"shell operators", L"C:\\a&b^c;(d) | e\\zandori.exe"},
+        {"a trailing space in a folder name", L"C:\\ends with a space \\zandori.exe"},
+        {"letters beyond ASCII", L"C:\\Users\\J\u00fcrgen\\\u30b2\u30fc\u30e0\\zandori.exe"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::wstring> expected = {
+            row.executable, std::wstring(started_by_system_argument.begin(), started_by_system_argument.end())};
+        EXPECT_EQ(split_as_windows_does(run_key_command(row.executable)), expected);
+    }
+}
 
 // The value is set for an executable in a folder with a space, quoted, and
 // removed again; removing twice is no error.

@@ -184,12 +184,29 @@ TEST(BackgroundSha256, AFileThatHoldsLessThanSaidFails) {
 
 #if defined(__x86_64__) || defined(__i386__)
 // An engine whose self-check fails is dropped without a word: that must not
-// hide a broken engine on a processor that has its instructions.
-TEST(Sha256, AnEngineTheProcessorCanRunIsKept) {
-    std::vector<std::string> names;
-    for (const Sha256Engine& engine : usable_sha256_engines()) names.emplace_back(engine.name);
-    EXPECT_EQ(names.front(), "portable");
-    const bool vector_engine = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-    EXPECT_EQ(std::count(names.begin(), names.end(), "avx2+bmi2"), vector_engine ? 1 : 0);
+// hide a broken engine on a processor that has its instructions. What the
+// processor has is asked here through the compiler's own feature test, not
+// through the engines' detection.
+TEST(Sha256, EveryEngineTheProcessorCanRunIsKept) {
+    __builtin_cpu_init();
+    struct Row {
+        const char* engine;
+        bool processor_runs_it;
+    };
+    const Row rows[] = {
+        {"portable", true},
+        {"avx2+bmi2", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")},
+        {"sha instructions", __builtin_cpu_supports("sha") && __builtin_cpu_supports("ssse3") &&
+                                 __builtin_cpu_supports("sse4.1")},
+    };
+    std::vector<std::string> kept;
+    for (const Sha256Engine& engine : usable_sha256_engines()) kept.emplace_back(engine.name);
+    EXPECT_EQ(kept.front(), "portable");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.engine);
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), row.engine), row.processor_runs_it ? 1 : 0);
+    }
+    EXPECT_EQ(kept.size(), static_cast<std::size_t>(std::count_if(std::begin(rows), std::end(rows),
+                                                                   [](const Row& row) { return row.processor_runs_it; })));
 }
 #endif

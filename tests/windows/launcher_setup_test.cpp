@@ -7,13 +7,17 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "dialogs.hpp"
 #include "fixtures.hpp"
+#include "hosted_tray.hpp"
+#include "platform/autostart.hpp"
 #include "test_env.hpp"
 
 namespace fs = std::filesystem;
@@ -230,5 +234,131 @@ TEST_F(LauncherSetup, UninstallingAsksWhetherTheProgramsAndTheDataGoToo) {
         EXPECT_FALSE(fs::exists(dir)) << "the install folder is left";
         EXPECT_FALSE(uninstall_entry_exists());
         data.remove();
+    }
+}
+
+namespace {
+
+const wchar_t* const run_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::wstring run_value() {
+    wchar_t value[1024];
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, run_key, L"Zandori", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    return value;
+}
+
+struct Answer {
+    std::wstring text;  // a part of the box's text
+    int button;
+};
+
+struct Uninstalled {
+    DWORD code = STILL_ACTIVE;
+    std::vector<std::wstring> asked;  // the boxes' texts, in the order they came
+};
+
+// Runs the installed uninstaller in place (`_?=`: it hands over to no copy of
+// itself, so it can be waited for), answering each box whose text holds an
+// answer's text as a user would.
+Uninstalled uninstall_in_place(const fs::path& dir, const std::wstring& switches, const std::vector<Answer>& answers) {
+    const fs::path uninstaller = dir / "uninstall.exe";
+    std::wstring line = L"\"" + uninstaller.wstring() + L"\" " + switches + L" _?=" + dir.wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    Uninstalled done;
+    if (!CreateProcessW(uninstaller.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        ADD_FAILURE() << "could not start the uninstaller: " << GetLastError();
+        return done;
+    }
+    CloseHandle(process.hThread);
+    std::vector<HWND> answered;
+    // Bounded, so a box nobody expected cannot hold the test.
+    for (int i = 0; i < 1200 && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT; ++i) {
+        auto dialog = windows_dialogs::find_dialog([&](const windows_dialogs::Dialog& d) {
+            return d.process == process.dwProcessId && !d.text.empty() &&
+                   std::find(answered.begin(), answered.end(), d.window) == answered.end();
+        });
+        if (!dialog) continue;
+        for (const Answer& answer : answers) {
+            if (dialog->text.find(answer.text) == std::wstring::npos) continue;
+            done.asked.push_back(dialog->text);
+            answered.push_back(dialog->window);
+            windows_dialogs::press(*dialog, answer.button);
+            break;
+        }
+    }
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        ADD_FAILURE() << "the uninstaller did not end";
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 60000);
+    }
+    GetExitCodeProcess(process.hProcess, &done.code);
+    CloseHandle(process.hProcess);
+    return done;
+}
+
+}  // namespace
+
+// A launcher hidden in the tray is asked to quit before anything goes; one
+// that stays keeps everything in place, the data the user chose to remove
+// too. The start with the system goes with the launcher it starts.
+TEST_F(LauncherSetup, UninstallingEndsTheRunningLauncherFirstAndTakesItsStartWithTheSystem) {
+    struct Row {
+        const char* name;
+        std::wstring switches;
+        std::vector<Answer> answers;
+        bool launcher_stays;
+        bool run_value_is_this_installs;
+        DWORD code;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"silent: the launcher quits when asked, then it all goes", L"/S", {}, false, true, 0, true},
+        {"silent: a launcher that stays keeps it all in place", L"/S", {}, true, true, 2, false},
+        {"asked: the user gives up while the launcher stays",
+         L"",
+         {{L"Also remove", IDYES}, {L"Zandori is still running", IDCANCEL}},
+         true,
+         true,
+         2,
+         false},
+        {"another install's start with the system is left", L"/S", {}, false, false, 0, true},
+    };
+    const LauncherData data;
+    const fs::path elsewhere = L"C:\\Other Place\\Zandori\\zandori.exe";
+    int run = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path dir = root_ / "Zandori";
+        ASSERT_EQ(run_setup(built("zandori-setup-1.exe"), L"/S /D=" + dir.wstring()), 0u);
+        fs::copy_file(built("tray_host.exe"), dir / "zandori.exe", fs::copy_options::overwrite_existing);
+        data.place();
+        const fs::path started = row.run_value_is_this_installs ? dir / "zandori.exe" : elsewhere;
+        ASSERT_TRUE(zandori::platform::set_start_with_system(true, started).ok());
+        const std::wstring entry = run_value();
+        {
+            windows_fixtures::HostedTray launcher(dir / "zandori.exe", root_ / ("tray-" + std::to_string(++run)),
+                                                  row.launcher_stays);
+            ASSERT_TRUE(launcher.said("ready"));
+
+            const Uninstalled done = uninstall_in_place(dir, row.switches, row.answers);
+            EXPECT_EQ(done.code, row.code);
+            EXPECT_EQ(done.asked.size(), row.answers.size());
+            EXPECT_TRUE(launcher.said("quit")) << "the launcher was not asked to quit";
+            EXPECT_EQ(launcher.running(), row.launcher_stays);
+            EXPECT_EQ(fs::exists(dir / "zandori.exe"), !row.removed);
+            EXPECT_EQ(uninstall_entry_exists(), !row.removed);
+            EXPECT_TRUE(data.all_there());
+            EXPECT_EQ(run_value(), row.removed && row.run_value_is_this_installs ? L"" : entry);
+        }
+        ASSERT_TRUE(zandori::platform::set_start_with_system(false, started).ok());
+        data.remove();
+        run_uninstaller(dir, L"/S", IDNO);
+        ASSERT_FALSE(windows_fixtures::remove_when_released(dir));
     }
 }

@@ -2,8 +2,9 @@
 # The Windows release signed with a throwaway certificate authority made here
 # and now: the launcher, the setup and the uninstaller the setup installs all
 # verify against that authority; a file changed after signing does not; a
-# wrong password fails with a clear text and signs nothing; without a
-# certificate the setup is built unsigned and says so in one line.
+# wrong password fails with a clear text and signs nothing; a release whose
+# last signing fails leaves no setup behind; without a certificate the setup
+# is built unsigned and says so in one line.
 # Usage: sign_windows_test.sh <scripts/release folder> <zandori.exe>
 set -u
 release=$1
@@ -86,6 +87,31 @@ ZANDORI_AUTHENTICODE_PFX="$work/signer.pfx" ZANDORI_AUTHENTICODE_PASSWORD='not t
     sh "$release/windows-setup.sh" --version 0.1.0 --launcher "$launcher" --out "$work/wrong.exe" >"$work/said" 2>&1
 check "a release with a wrong password fails" [ $? -ne 0 ]
 check "and leaves no setup" [ ! -e "$work/wrong.exe" ]
+
+# The last signing fails: the scripts as they are, beside a signer that
+# refuses only the setup itself, which is signed once everything it carries is.
+refusing="$work/tree/scripts/release"
+mkdir -p "$refusing"
+cp "$release"/*.sh "$refusing/"
+ln -s "$(cd "$release/../.." && pwd)/packaging" "$work/tree/packaging"
+mv "$refusing/sign-windows.sh" "$refusing/real-sign-windows.sh"
+cat >"$refusing/sign-windows.sh" <<'EOF'
+#!/bin/sh
+for file in "$@"; do echo "$file" >>"$(dirname "$0")/asked"; done
+case "$*" in
+    *zandori-setup-0.1.0.exe) ZANDORI_AUTHENTICODE_PASSWORD='not the password' ;;
+esac
+exec sh "$(dirname "$0")/real-sign-windows.sh" "$@"
+EOF
+chmod +x "$refusing/sign-windows.sh"
+mkdir "$work/release"
+ZANDORI_AUTHENTICODE_PFX="$work/signer.pfx" ZANDORI_AUTHENTICODE_PASSWORD=$password \
+    sh "$refusing/windows-setup.sh" --version 0.1.0 --launcher "$launcher" \
+    --out "$work/release/zandori-setup-0.1.0.exe" --website https://zandori.example/ >"$work/said" 2>&1
+check "a release whose last signing fails fails" [ $? -ne 0 ]
+check "the signing of the setup was reached" grep -q 'zandori-setup-0\.1\.0\.exe$' "$refusing/asked"
+check "and leaves no setup" [ ! -e "$work/release/zandori-setup-0.1.0.exe" ]
+check "nor anything else where the setup was to go" [ -z "$(ls -A "$work/release")" ]
 
 # No certificate: built, unsigned, one line.
 sh "$release/windows-setup.sh" --version 0.1.0 --launcher "$launcher" --out "$work/unsigned.exe" >"$work/said" 2>&1
