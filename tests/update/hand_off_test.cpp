@@ -49,8 +49,8 @@ const Package setup{PackageForm::setup_program, "MZ setup", "zandori-setup.exe"}
 const install::InstallRequest goo_arena{"goo-arena", "1.0.0", "https://example.invalid/goo.zip", "run.exe", "zip"};
 
 // An install of goo-arena whose download is listed for the commands and waits
-// the way a real one does: while paused, or while running until the user
-// changes its state. It holds goo-arena's claim until then.
+// the way a real one does, paused or running, and ends only when cancelled.
+// It holds goo-arena's claim until then.
 class StandInDownload {
 public:
     explicit StandInDownload(bool paused) {
@@ -64,9 +64,13 @@ public:
                 if (paused) download->control().pause();
                 listed.set_value();
                 told = true;
-                auto state = paused ? download->control().wait_while_paused() : download->control().sleep_for(10min);
-                if (state == install::DownloadControl::State::cancelled) return fail("install cancelled");
-                return {};
+                auto& control = download->control();
+                // Running, it looks at its control between pieces, as a real download does.
+                for (auto state = control.state(); state != install::DownloadControl::State::cancelled;) {
+                    state = state == install::DownloadControl::State::paused ? control.wait_while_paused()
+                                                                              : control.sleep_for(20ms);
+                }
+                return fail("install cancelled");
             });
             if (!told) listed.set_value();
             return outcome;
@@ -167,16 +171,14 @@ TEST_F(HandOff, NeverWaitsForAPausedDownloadAndLetsTheUserEndAnyWait) {
         RunningDownloads downloads;
         bool user_stops_waiting;
         const char* hand_off_error;  // empty: the setup program starts
-        const char* install_outcome;  // empty: the install ends well
     };
     const Row rows[] = {
         {"paused, waited for", true, RunningDownloads::wait, false,
-         "the download of \"goo-arena\" is paused; the update does not wait for it: cancel it or resume it first",
-         "install cancelled"},
-        {"paused, cancelled", true, RunningDownloads::cancel, false, "", "install cancelled"},
-        {"running, cancelled", false, RunningDownloads::cancel, false, "", "install cancelled"},
+         "the download of \"goo-arena\" is paused; the update does not wait for it: cancel it or resume it first"},
+        {"paused, cancelled", true, RunningDownloads::cancel, false, ""},
+        {"running, cancelled", false, RunningDownloads::cancel, false, ""},
         {"running, waited for until the user stops", false, RunningDownloads::wait, true,
-         "the update stopped waiting for program changes", "install cancelled"},
+         "the update stopped waiting for program changes"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -212,13 +214,10 @@ TEST_F(HandOff, NeverWaitsForAPausedDownloadAndLetsTheUserEndAnyWait) {
             ASSERT_TRUE(handed.ok()) << handed.error();
             EXPECT_TRUE(happenings.saw("setup program started"));
         }
+        // Cancelled by the update, or by the test once the update gave up.
         auto installed = download.outcome();
-        if (*row.install_outcome) {
-            ASSERT_FALSE(installed.ok());
-            EXPECT_EQ(installed.error(), std::string(row.install_outcome));
-        } else {
-            EXPECT_TRUE(installed.ok()) << installed.error();
-        }
+        ASSERT_FALSE(installed.ok());
+        EXPECT_EQ(installed.error(), "install cancelled");
     }
 }
 
