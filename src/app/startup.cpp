@@ -17,6 +17,7 @@
 #include "commands/process.hpp"
 #include "commands/shortcut_commands.hpp"
 #include "install/download_control.hpp"
+#include "install/program_claims.hpp"
 #include "logging/log.hpp"
 #include "platform/platform.hpp"
 #include "platform/self_process.hpp"
@@ -119,8 +120,11 @@ int start(const shell::Options& options) {
             // Games and tools learn at once that nobody relays any more, and
             // the port is free for the next start.
             if (relay) relay->stop();
+            // An update waiting for program changes gives up first, so that
+            // the changes ending below cannot let it hand over now.
+            install::stop_waiting_for_changes_for_good();
             // A download that breaks now ends its install rather than trying
-            // again: the launcher is on its way out.
+            // again, and a paused one ends: the launcher is on its way out.
             install::end_retries_of_running_downloads();
         },
         options);

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "base/args.hpp"
+#include "install/download_control.hpp"
+#include "install/program_claims.hpp"
 #include "update/minisign.hpp"
 #include "update/updater.hpp"
 
@@ -50,11 +52,40 @@ Result<void> download(Updater& updater, std::string_view command, const json& ar
         *rid, [&](const nlohmann::ordered_json& message) { context.events.emit(event, message); }, *options);
 }
 
+Result<update::RunningDownloads> running_downloads(std::string_view command, const Args& args) {
+    auto given = args.optional_string("downloads");
+    if (!given) return Error{given.error()};
+    if (!*given || **given == "wait") return update::RunningDownloads::wait;
+    if (**given == "cancel") return update::RunningDownloads::cancel;
+    return fail("invalid args `downloads` for command `" + std::string(command) + "`: unknown choice `" + **given +
+                "`, expected `wait` or `cancel`");
+}
+
 Result<Answer> install(Updater& updater, std::string_view command, const json& args) {
-    auto rid = Args(command, args).required_u32("rid");
+    Args decoded(command, args);
+    auto rid = decoded.required_u32("rid");
     if (!rid) return Error{rid.error()};
-    if (auto installed = updater.install(*rid); !installed) return Error{installed.error()};
+    auto downloads = running_downloads(command, decoded);
+    if (!downloads) return Error{downloads.error()};
+    if (auto installed = updater.install(*rid, *downloads); !installed) return Error{installed.error()};
     return Answer(nullptr);
+}
+
+// The program changes the update would wait for, each with whether its
+// download is paused.
+Answer program_changes() {
+    const auto downloads = install::running_downloads();
+    Answer changes = Answer::array();
+    for (const auto& claim : install::held_claims()) {
+        bool paused = false;
+        for (const auto& download : downloads) {
+            if (download.slug == claim.slug) paused = download.state == install::DownloadControl::State::paused;
+        }
+        changes.push_back(Answer{{"slug", claim.slug},
+                                 {"change", claim.kind == install::ChangeKind::install ? "install" : "uninstall"},
+                                 {"paused", paused}});
+    }
+    return changes;
 }
 
 }  // namespace
@@ -68,6 +99,12 @@ Result<void> register_updater(CommandTable& table, const update::UpdaterSettings
     table.add("updater.check", RunsOn::worker, [updater](const json& args, Context&) { return check(*updater, args); });
     table.add("updater.download", RunsOn::worker, [updater](const json& args, Context& context) -> Result<Answer> {
         if (auto done = download(*updater, "updater.download", args, context); !done) return Error{done.error()};
+        return Answer(nullptr);
+    });
+    table.add("updater.program_changes", RunsOn::main_thread,
+              [](const json&, Context&) -> Result<Answer> { return program_changes(); });
+    table.add("updater.stop_waiting", RunsOn::main_thread, [](const json&, Context&) -> Result<Answer> {
+        install::stop_waiting_for_changes();
         return Answer(nullptr);
     });
     table.add("updater.install", RunsOn::worker,

@@ -5,9 +5,18 @@
 //                          -> null | {rid, currentVersion, version, date, body, rawJson}
 //   "updater.download"     {rid, onEvent, headers?, timeout?} -> null
 //                          fetches and verifies; the package is kept for "updater.install"
-//   "updater.install"      {rid} -> never answers on success: the setup program
-//                          has been started and the launcher has ended (exit code 0)
-//   "updater.download_and_install" {rid, onEvent, headers?, timeout?}
+//   "updater.program_changes" {} -> [{slug, change: "install" | "uninstall", paused}, ...]
+//                          the program changes an install would wait for now
+//   "updater.install"      {rid, downloads?: "wait" | "cancel"} -> never answers on
+//                          success: the setup program has been started and the
+//                          launcher has ended (exit code 0). Program downloads
+//                          running are waited for ("wait", the default; refused
+//                          when one is paused) or cancelled ("cancel"); the
+//                          installs past their download and uninstalls are
+//                          waited for either way
+//   "updater.stop_waiting" {} -> null; an install waiting for program changes
+//                          fails with "the update stopped waiting for program changes"
+//   "updater.download_and_install" {rid, onEvent, headers?, timeout?, downloads?}
 //                          -> both of the above; never answers on success
 //
 // `headers` and `timeout` of a download replace those of the check that made

@@ -1,24 +1,27 @@
 #include "install/download_control.hpp"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace zandori::install {
 namespace {
 
-// The downloads running now, by slug: the one table the commands reach them through.
+// The downloads running now, by slug, and how the launcher's update holds
+// them: the one table the commands reach them through.
 std::mutex listed_lock;
 std::map<std::string, std::shared_ptr<DownloadControl>, std::less<>> listed;
+std::optional<UpdateHold> update_hold;
 
+// Acts under the table's lock, so that a pause and the update's hold cannot cross.
 Result<void> with_listed(std::string_view slug, void (DownloadControl::*act)()) {
-    std::shared_ptr<DownloadControl> control;
-    {
-        std::lock_guard lock(listed_lock);
-        auto it = listed.find(slug);
-        if (it != listed.end()) control = it->second;
+    std::lock_guard lock(listed_lock);
+    if (update_hold && act == &DownloadControl::pause) {
+        return fail("the launcher is being updated; downloads cannot be paused now");
     }
-    if (!control) return fail("no download of \"" + std::string(slug) + "\" is running");
-    ((*control).*act)();
+    auto it = listed.find(slug);
+    if (it == listed.end()) return fail("no download of \"" + std::string(slug) + "\" is running");
+    ((*it->second).*act)();
     return {};
 }
 
@@ -70,7 +73,8 @@ bool DownloadControl::retries_ended() const {
 
 DownloadControl::State DownloadControl::wait_while_paused() {
     std::unique_lock lock(lock_);
-    changed_.wait(lock, [&] { return state_ != State::paused; });
+    changed_.wait(lock, [&] { return state_ != State::paused || retries_ended_; });
+    if (state_ == State::paused) state_ = State::cancelled;
     return state_;
 }
 
@@ -87,6 +91,7 @@ Result<ListedDownload> ListedDownload::list(std::string slug) {
     if (!listed.emplace(slug, control).second) {
         return fail("a download of \"" + slug + "\" is running already");
     }
+    if (update_hold == UpdateHold::cancel_all) control->cancel();
     return ListedDownload(std::move(slug), std::move(control));
 }
 
@@ -110,6 +115,29 @@ Result<void> cancel_download(std::string_view slug) { return with_listed(slug, &
 void end_retries_of_running_downloads() {
     std::lock_guard lock(listed_lock);
     for (auto& [slug, control] : listed) control->end_retries();
+}
+
+std::vector<RunningDownload> running_downloads() {
+    std::lock_guard lock(listed_lock);
+    std::vector<RunningDownload> running;
+    for (const auto& [slug, control] : listed) running.push_back({slug, control->state()});
+    return running;
+}
+
+std::vector<RunningDownload> hold_downloads_for_update(UpdateHold hold) {
+    std::lock_guard lock(listed_lock);
+    update_hold = hold;
+    std::vector<RunningDownload> held;
+    for (const auto& [slug, control] : listed) {
+        held.push_back({slug, control->state()});
+        if (hold == UpdateHold::cancel_all) control->cancel();
+    }
+    return held;
+}
+
+void release_downloads_from_update() {
+    std::lock_guard lock(listed_lock);
+    update_hold.reset();
 }
 
 }  // namespace zandori::install

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -23,11 +24,13 @@ public:
     void resume();  // no effect once cancelled
     void cancel();
     // The launcher is closing: a break ends the download instead of another
-    // try, which could not finish before the process ends.
+    // try, which could not finish before the process ends, and a paused
+    // download, which nobody can resume any more, ends as if cancelled.
     void end_retries();
     bool retries_ended() const;
 
-    // Blocks while paused; the state that ended the wait.
+    // Blocks while paused; the state that ended the wait (cancelled when the
+    // retries ended during a pause).
     State wait_while_paused();
     // Sleeps for `duration` or until the state changes, whichever comes first;
     // the state then.
@@ -58,12 +61,32 @@ private:
 };
 
 // Each fails with "no download of \"<slug>\" is running" when nothing of
-// `slug` is downloading.
+// `slug` is downloading; a pause also fails while the downloads are held for
+// the launcher's update.
 Result<void> pause_download(std::string_view slug);
 Result<void> resume_download(std::string_view slug);
 Result<void> cancel_download(std::string_view slug);
 
 // Ends the retries of every download running now (the launcher is closing).
 void end_retries_of_running_downloads();
+
+struct RunningDownload {
+    std::string slug;
+    DownloadControl::State state;
+};
+
+// The downloads listed now, by slug.
+std::vector<RunningDownload> running_downloads();
+
+// What the launcher's update does to the downloads of programs: it never
+// waits for a paused one, so while it holds them none may be paused; and
+// when it does not wait, every one is cancelled, also one listed later.
+enum class UpdateHold { refuse_pauses, cancel_all };
+
+// Holds the downloads for the update; answers those listed at that moment,
+// in the state they were in before the hold.
+std::vector<RunningDownload> hold_downloads_for_update(UpdateHold hold);
+// The update was not handed over: downloads may be paused again.
+void release_downloads_from_update();
 
 }  // namespace zandori::install

@@ -13,14 +13,17 @@ namespace {
 struct Claim {
     std::optional<InstallRequest> install;  // none: an uninstall
     std::shared_future<Result<void>> outcome;
+    std::size_t callers = 1;
 };
 
-// The claims held now, by slug, and whether an update holds new ones back:
-// the one process-wide table this needs.
+// The claims held now, by slug, whether an update holds new ones back and
+// whether that update still waits for them: the one process-wide table this needs.
 std::mutex claims_lock;
-std::condition_variable claim_released;
+std::condition_variable claims_changed;
 std::map<std::string, Claim, std::less<>> claims;
 bool held_for_update = false;
+bool waiting_stopped = false;
+bool launcher_closing = false;
 
 std::string quoted(std::string_view slug) { return "\"" + std::string(slug) + "\""; }
 
@@ -46,6 +49,7 @@ Result<void> run_under_claim(std::string_view slug, const std::optional<InstallR
         if (auto it = claims.find(slug); it != claims.end()) {
             if (auto refused = refusal(it->second, change, slug)) return fail(*refused);
             joined = it->second.outcome;
+            ++it->second.callers;
         } else {
             claims.emplace(std::string(slug), Claim{change, promise.get_future().share()});
         }
@@ -57,7 +61,7 @@ Result<void> run_under_claim(std::string_view slug, const std::optional<InstallR
         std::lock_guard lock(claims_lock);
         claims.erase(claims.find(slug));
     }
-    claim_released.notify_all();
+    claims_changed.notify_all();
     promise.set_value(outcome);
     return outcome;
 }
@@ -72,10 +76,43 @@ Result<void> uninstall_under_claim(std::string_view slug, const std::function<Re
     return run_under_claim(slug, std::nullopt, work);
 }
 
+std::vector<HeldClaim> held_claims() {
+    std::lock_guard lock(claims_lock);
+    std::vector<HeldClaim> held;
+    for (const auto& [slug, claim] : claims) {
+        held.push_back({slug, claim.install ? ChangeKind::install : ChangeKind::uninstall, claim.callers});
+    }
+    return held;
+}
+
 void hold_changes_for_update() {
-    std::unique_lock lock(claims_lock);
+    std::lock_guard lock(claims_lock);
     held_for_update = true;
-    claim_released.wait(lock, [] { return claims.empty(); });
+    waiting_stopped = false;
+}
+
+Result<void> wait_for_changes_to_end() {
+    std::unique_lock lock(claims_lock);
+    claims_changed.wait(lock, [] { return claims.empty() || waiting_stopped || launcher_closing; });
+    if (!claims.empty()) return fail("the update stopped waiting for program changes");
+    return {};
+}
+
+void stop_waiting_for_changes() {
+    {
+        std::lock_guard lock(claims_lock);
+        if (!held_for_update) return;
+        waiting_stopped = true;
+    }
+    claims_changed.notify_all();
+}
+
+void stop_waiting_for_changes_for_good() {
+    {
+        std::lock_guard lock(claims_lock);
+        launcher_closing = true;
+    }
+    claims_changed.notify_all();
 }
 
 void allow_changes_again() {

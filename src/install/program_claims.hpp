@@ -9,8 +9,11 @@
 //   uninstall, then uninstall: joins it (the uninstaller runs once).
 // The launcher's own update holds every change back before it ends the
 // process.
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "install/install.hpp"
 
@@ -20,9 +23,28 @@ namespace zandori::install {
 Result<void> install_under_claim(const InstallRequest& request, const std::function<Result<void>()>& work);
 Result<void> uninstall_under_claim(std::string_view slug, const std::function<Result<void>()>& work);
 
-// For the launcher's own update: from now on every new change is refused, and
-// this returns once the changes running have ended.
+enum class ChangeKind { install, uninstall };
+
+struct HeldClaim {
+    std::string slug;
+    ChangeKind kind;
+    // The call that runs the change and those that joined it.
+    std::size_t callers;
+};
+
+// The claims held now, by slug.
+std::vector<HeldClaim> held_claims();
+
+// For the launcher's own update: every new change is refused from now on.
 void hold_changes_for_update();
+// Returns once no change runs; fails with "the update stopped waiting for
+// program changes" when stop_waiting_for_changes ends the wait first.
+Result<void> wait_for_changes_to_end();
+// Ends the wait of the update held now (the user chose not to wait, or the
+// launcher is closing); a later hold waits again.
+void stop_waiting_for_changes();
+// The launcher is closing: the wait of an update ends now, and any later one at once.
+void stop_waiting_for_changes_for_good();
 // The update was not handed over after all: changes may start again.
 void allow_changes_again();
 // Whether changes are held for an update now.

@@ -39,9 +39,16 @@ SetupCommand setup_command(const std::filesystem::path& file, InstallMode mode,
 SetupCommand installer_command(const std::filesystem::path& file, InstallMode mode,
                                const std::vector<std::string>& launcher_args);
 
-// Waits for the program installs and uninstalls running and refuses new ones
-// before the setup program starts. On success this does not return with the
-// real steps: the process has ended.
-Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSteps& steps);
+// What the hand-off does with the program downloads running: waits for
+// them (refused when one is paused: nobody could resume it behind the update
+// screen), or cancels them.
+enum class RunningDownloads { wait, cancel };
+
+// Refuses new program installs and uninstalls, then waits for those running
+// before the setup program starts; install::stop_waiting_for_changes ends
+// that wait and the hand-off with it. On success this does not return with
+// the real steps: the process has ended.
+Result<void> hand_off(const Package& package, InstallMode mode, const HandOffSteps& steps,
+                      RunningDownloads downloads = RunningDownloads::wait);
 
 }  // namespace zandori::update

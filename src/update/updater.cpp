@@ -162,7 +162,7 @@ Result<void> Updater::download(std::uint32_t rid, const DownloadEvents& events,
     return {};
 }
 
-Result<void> Updater::install(std::uint32_t rid) {
+Result<void> Updater::install(std::uint32_t rid, RunningDownloads downloads) {
     auto update = pending(rid);
     if (!update) return fail(update_not_found(rid));
     if (!update->downloaded) return fail("the update with rid " + std::to_string(rid) + " has not been downloaded");
@@ -171,7 +171,7 @@ Result<void> Updater::install(std::uint32_t rid) {
         logging::error(log_target, package.error());
         return Error{package.error()};
     }
-    return hand_off(*package, settings_.install_mode, steps_);
+    return hand_off(*package, settings_.install_mode, steps_, downloads);
 }
 
 }  // namespace zandori::update

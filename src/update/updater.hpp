@@ -48,7 +48,7 @@ public:
 
     // Starts the setup program with the downloaded package; with the real
     // hand-off steps the process ends on success.
-    Result<void> install(std::uint32_t rid);
+    Result<void> install(std::uint32_t rid, RunningDownloads downloads = RunningDownloads::wait);
 
 private:
     struct Pending {

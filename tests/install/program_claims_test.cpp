@@ -14,6 +14,7 @@
 #include "commands/manage_commands.hpp"
 #include "commands/shared_state.hpp"
 #include "http_server.hpp"
+#include "install/program_claims.hpp"
 #include "recorded_events.hpp"
 #include "registry/registry.hpp"
 #include "test_env.hpp"
@@ -110,8 +111,11 @@ TEST_F(ProgramClaims, AnUninstallHoldsTheProgramUntilItsUninstallerHasEnded) {
     EXPECT_TRUE(server.requests().empty());
 
     second = std::async(std::launch::async, [&] { return uninstall("keyjam"); });
-    // Give the second uninstall time to reach the running one before it ends.
-    std::this_thread::sleep_for(300ms);
+    // The uninstaller ends only once the second uninstall has joined the running one.
+    wait_until([] {
+        auto held = install::held_claims();
+        return held.size() == 1 && held[0].callers == 2;
+    });
     fixtures::write_file(gate() / "release", "");
     auto a = first.get(), b = second.get();
     ASSERT_TRUE(a.ok()) << a.error();

@@ -501,6 +501,33 @@ TEST_F(LargePackage, PauseResumeAndCancelReachTheRunningDownload) {
     }
 }
 
+// Nobody can resume a download once the launcher closes: a paused one ends
+// there as a cancel ends it, instead of outliving the window.
+TEST_F(LargePackage, ClosingEndsAPausedDownloadAsACancelDoes) {
+    const std::string package = fixtures::make_zip({{"run.exe", package_of(300000, 0), 0}});
+    const std::size_t held_at = package.size() / 3;
+    fixtures::PackageServer server({package}, {});
+    server.hold_at(held_at);
+    auto install = start_install(server.url(), package);
+    // Lets the install go when a check fails, before its future is waited for.
+    struct CancelAtEnd {
+        ~CancelAtEnd() { (void)install::cancel_download("goo-arena"); }
+    } cancel_at_end;
+    ASSERT_TRUE(eventually([&] { return shown(events_, held_at); }));
+    ASSERT_TRUE(install::pause_download("goo-arena").ok());
+    ASSERT_TRUE(eventually([&] { return has_phase(events_, "paused"); }));
+    ASSERT_TRUE(fs::exists(spool_dir() / "goo-arena.part"));
+
+    install::end_retries_of_running_downloads();
+    ASSERT_EQ(install.wait_for(60s), std::future_status::ready) << "the paused download outlived the closing";
+    auto done = install.get();
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error(), "install cancelled");
+    EXPECT_TRUE(spool_is_empty());
+    EXPECT_FALSE(fs::exists(tool_dir()));
+    EXPECT_TRUE(registry::load_registry().empty());
+}
+
 TEST(RateLimiter, OwesTheTimeThatKeepsTheRateWithinTheLimit) {
     using Time = install::RateLimiter::Time;
     install::RateLimiter limiter;

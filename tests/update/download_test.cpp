@@ -366,6 +366,11 @@ TEST_F(UpdateDownload, PageOperationsThroughTheCommandTable) {
          "invalid args `onEvent` for command `updater.download`: invalid type: string \"a b\", expected a channel id"},
         {"unknown rid", "updater.download_and_install", {{"rid", 99}, {"onEvent", 7}}, "no pending update with rid 99"},
         {"install before download", "updater.install", {{"rid", 1}}, "the update with rid 1 has not been downloaded"},
+        {"downloads neither waited for nor cancelled",
+         "updater.install",
+         {{"rid", 1}, {"downloads", "later"}},
+         "invalid args `downloads` for command `updater.install`: unknown choice `later`, expected `wait` or "
+         "`cancel`"},
     };
     auto handle = call("updater.check", {{"headers", {{"Authorization", "Bearer t"}}}, {"timeout", 5000}});
     ASSERT_TRUE(handle.ok()) << handle.error();

@@ -162,6 +162,21 @@ export const en = {
     downloading: 'Downloading update...',
     mandatoryNote: 'A required update is being installed.',
     waitingForPrograms: 'A program is still being installed or removed. The update starts once it has finished.',
+    heldTitle: 'Programs are still being installed or removed',
+    heldBody:
+      'The update restarts the launcher. Cancel the downloads below to update now, or wait until they have finished.',
+    pausedNotWaited:
+      'Paused downloads are not waited for. Cancel them to update now, or choose Not now and resume them first.',
+    cancelAndUpdate: 'Cancel downloads and update',
+    waitAndUpdate: 'Wait, then update',
+    updateLater: 'Not now',
+    waitingTitle: 'Waiting for these programs to finish...',
+    stopWaiting: 'Stop waiting',
+    changeDownloading: 'Downloading',
+    changeDownloaded: (percent: number) => `Downloading ${percent}%`,
+    changePaused: 'Download paused',
+    changeInstalling: 'Installing files',
+    changeUninstalling: 'Uninstalling',
   },
   settings: {
     title: 'Settings',

@@ -15,6 +15,14 @@ export interface InstallProgress {
   bps: number;
 }
 
+/** A program install or uninstall running natively, which the launcher's update would wait for. */
+export interface ProgramChange {
+  slug: string;
+  change: 'install' | 'uninstall';
+  /** Its download is paused: the update never waits for it. */
+  paused: boolean;
+}
+
 export type DeliveryOutcome = 'delivered' | 'no_game' | 'unreachable' | 'refused' | 'shed';
 
 export interface DeliveryRecord {
@@ -150,6 +158,10 @@ export interface Commands {
     args: { rid: number; onEvent: number; headers?: [string, string][] };
     result: null;
   };
+  'updater.download': { args: { rid: number; onEvent: number; headers?: [string, string][] }; result: null };
+  'updater.program_changes': { args: Record<string, never>; result: ProgramChange[] };
+  'updater.install': { args: { rid: number; downloads: 'wait' | 'cancel' }; result: null };
+  'updater.stop_waiting': { args: Record<string, never>; result: null };
 }
 
 export interface Events {

@@ -3,7 +3,18 @@ import { logFailure } from '../native/bridge';
 import { runningGames } from '../native/runningGames';
 import { report } from '../telemetry/telemetry';
 import { devChannelHeaders } from './devHeaders';
-import { checkForUpdate, downloadAndInstall, restartLauncher, type UpdateHandle } from './nativeUpdater';
+import type { ProgramChange } from '../native/commands';
+import {
+  checkForUpdate,
+  downloadAndInstall,
+  downloadUpdate,
+  installDownloaded,
+  programChanges,
+  restartLauncher,
+  stopWaiting,
+  type ChannelMessage,
+  type UpdateHandle,
+} from './nativeUpdater';
 import { percentTracker } from './progress';
 import { getUpdateState, resetUpdateStateForTests, setUpdateState } from './updateState';
 
@@ -24,12 +35,81 @@ async function check(): Promise<UpdateHandle | null> {
   );
 }
 
-async function install(handle: UpdateHandle): Promise<void> {
-  await downloadAndInstall(
-    handle,
-    percentTracker((percent) => setUpdateState({ percent })),
-  );
+export type HandOffChoice = 'wait' | 'cancel' | 'later';
+
+let answerHandOff: ((choice: HandOffChoice) => void) | null = null;
+
+function askHandOff(changes: ProgramChange[]): Promise<HandOffChoice> {
+  setUpdateState({ handOff: { changes, step: 'choosing' } });
+  return new Promise((resolve) => {
+    answerHandOff = resolve;
+  });
+}
+
+/** The user's answer while program changes hold the update back. */
+export function chooseHandOff(choice: HandOffChoice): void {
+  const answer = answerHandOff;
+  answerHandOff = null;
+  answer?.(choice);
+}
+
+/** Ends the native wait for program changes; the user is asked again. */
+export function stopWaitingForPrograms(): void {
+  if (getUpdateState().handOff?.step !== 'waiting') return;
+  stopWaiting().catch((error) => logFailure('stopping the update wait failed:', error));
+}
+
+/**
+ * The update while programs change natively. The page that pauses, resumes and
+ * cancels their downloads is hidden, so the user chooses here: cancel the
+ * downloads, wait for them (never for a paused one), or not update now. Short
+ * uninstalls alone are waited for without asking first. Any wait can be
+ * stopped; the user is then asked again with the changes still running.
+ */
+async function installPastProgramChanges(
+  handle: UpdateHandle,
+  first: ProgramChange[],
+  onMessage: (message: ChannelMessage) => void,
+): Promise<'handed' | 'later'> {
+  let changes = first;
+  let downloaded = false;
+  for (let round = 0; ; round++) {
+    const onlyUninstalls = changes.every((change) => change.change === 'uninstall');
+    const choice = round === 0 && onlyUninstalls ? 'wait' : await askHandOff(changes);
+    if (choice === 'later') return 'later';
+    if (!downloaded) {
+      setUpdateState({ handOff: { changes, step: 'downloading' } });
+      await downloadUpdate(handle, onMessage);
+      downloaded = true;
+    }
+    setUpdateState({ handOff: { changes, step: 'waiting' } });
+    try {
+      await installDownloaded(handle, choice);
+      return 'handed';
+    } catch (error) {
+      changes = await programChanges();
+      if (changes.length === 0) throw error;
+      logFailure('update held back by program changes:', error);
+    }
+  }
+}
+
+/** Installs `handle` and restarts; 'later' when the user put it off. */
+async function install(handle: UpdateHandle): Promise<'restarting' | 'later'> {
+  const onMessage = percentTracker((percent) => setUpdateState({ percent }));
+  const changes = await programChanges();
+  if (changes.length === 0) {
+    await downloadAndInstall(handle, onMessage);
+  } else {
+    try {
+      if ((await installPastProgramChanges(handle, changes, onMessage)) === 'later') return 'later';
+    } finally {
+      answerHandOff = null;
+      setUpdateState({ handOff: null });
+    }
+  }
   await restartLauncher();
+  return 'restarting';
 }
 
 let startup: Promise<void> | null = null;
@@ -45,7 +125,7 @@ export function runStartupUpdate(): Promise<void> {
         return;
       }
       setUpdateState({ boot: 'updating', percent: 0 });
-      await install(handle);
+      if ((await install(handle)) === 'later') setUpdateState({ boot: 'ready' });
     } catch (error) {
       logFailure('startup update check failed:', error);
       report({ severity: 'warning', area: 'update', code: 'startup_update_check_failed', message: error });
@@ -103,7 +183,7 @@ async function installAvailable(): Promise<void> {
   if (!available || installing) return;
   setUpdateState({ installing: true, percent: 0 });
   try {
-    await install(available);
+    if ((await install(available)) === 'later') setUpdateState({ installing: false });
   } catch (error) {
     logFailure('update install failed:', error);
     report({
@@ -119,5 +199,6 @@ async function installAvailable(): Promise<void> {
 
 export function resetUpdaterForTests(): void {
   startup = null;
+  answerHandOff = null;
   resetUpdateStateForTests();
 }

@@ -1,5 +1,5 @@
 import { inLauncher, listenRaw } from '../native/bridge';
-import { invoke } from '../native/commands';
+import { invoke, type ProgramChange } from '../native/commands';
 
 export type Header = [name: string, value: string];
 
@@ -35,20 +35,52 @@ export async function checkForUpdate(headers: Header[], timeoutMs: number): Prom
 
 let lastChannel = 0;
 
+async function withChannel(onMessage: (message: ChannelMessage) => void, run: (channel: number) => Promise<unknown>) {
+  const channel = ++lastChannel;
+  const unlisten = listenRaw<ChannelMessage>(`updater-channel-${channel}`, (e) => onMessage(e.payload));
+  try {
+    await run(channel);
+  } finally {
+    unlisten();
+  }
+}
+
 /**
  * Downloads, verifies and installs. The check's headers are passed again
  * because passing any replaces the check's request options on the native
  * side: the check's time limit, which would cut a long download, is dropped.
  * Where the setup program takes over, the process ends here and this never settles.
  */
-export async function downloadAndInstall(handle: UpdateHandle, onMessage: (message: ChannelMessage) => void) {
-  const channel = ++lastChannel;
-  const unlisten = listenRaw<ChannelMessage>(`updater-channel-${channel}`, (e) => onMessage(e.payload));
-  try {
-    await invoke('updater.download_and_install', { rid: handle.rid, onEvent: channel, headers: handle.headers });
-  } finally {
-    unlisten();
-  }
+export function downloadAndInstall(handle: UpdateHandle, onMessage: (message: ChannelMessage) => void) {
+  return withChannel(onMessage, (onEvent) =>
+    invoke('updater.download_and_install', { rid: handle.rid, onEvent, headers: handle.headers }),
+  );
+}
+
+/** Downloads and verifies only; the native side keeps the package for `installDownloaded`. */
+export function downloadUpdate(handle: UpdateHandle, onMessage: (message: ChannelMessage) => void) {
+  return withChannel(onMessage, (onEvent) =>
+    invoke('updater.download', { rid: handle.rid, onEvent, headers: handle.headers }),
+  );
+}
+
+/**
+ * Hands the downloaded update over once no program change runs: the program
+ * downloads running are waited for or cancelled. Fails when a paused download
+ * would have to be waited for, or when `stopWaiting` ends the wait.
+ */
+export async function installDownloaded(handle: UpdateHandle, downloads: 'wait' | 'cancel'): Promise<void> {
+  await invoke('updater.install', { rid: handle.rid, downloads });
+}
+
+/** The program installs and uninstalls running natively now. */
+export async function programChanges(): Promise<ProgramChange[]> {
+  return (await invoke('updater.program_changes')) ?? [];
+}
+
+/** Ends the wait of `installDownloaded` for program changes. */
+export async function stopWaiting(): Promise<void> {
+  await invoke('updater.stop_waiting');
 }
 
 export function restartLauncher(): Promise<unknown> {

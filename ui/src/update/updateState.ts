@@ -1,4 +1,14 @@
+import type { ProgramChange } from '../native/commands';
 import type { UpdateHandle } from './nativeUpdater';
+
+/**
+ * An update held back by program changes that run natively: the user chooses
+ * how to go on, the update downloads, then waits for the changes it does not cancel.
+ */
+export interface HandOff {
+  changes: ProgramChange[];
+  step: 'choosing' | 'downloading' | 'waiting';
+}
 
 export type BootState = 'checking' | 'updating' | 'ready';
 
@@ -11,6 +21,8 @@ export interface UpdateState {
   installing: boolean;
   /** The games named before an update the user started restarts the launcher; null while nobody is asked. */
   askingGames: string[] | null;
+  /** Set while program changes hold the update being installed back. */
+  handOff: HandOff | null;
   lastChecked: number | null;
 }
 
@@ -21,6 +33,7 @@ export const initialUpdateState: UpdateState = {
   checking: false,
   installing: false,
   askingGames: null,
+  handOff: null,
   lastChecked: null,
 };
 
