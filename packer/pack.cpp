@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "entry_writer.hpp"
+#include "install/file_sha256.hpp"
 #include "install/sha256.hpp"
 
 namespace zandori::packer {
@@ -21,19 +22,6 @@ bool plain_name(const std::string& text) {
         if (!allowed) return false;
     }
     return true;
-}
-
-Result<std::string> file_sha256(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot read \"" + path.string() + "\"");
-    install::Sha256 hash;
-    std::vector<unsigned char> buffer(1 << 20);
-    while (in) {
-        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-        hash.update(std::span<const unsigned char>(buffer.data(), static_cast<std::size_t>(in.gcount())));
-    }
-    if (!in.eof()) return fail("cannot read \"" + path.string() + "\"");
-    return hash.hex();
 }
 
 Result<void> write_text(const fs::path& path, const std::string& text) {
@@ -67,7 +55,7 @@ Result<Packed> pack_into(const PackRequest& request, const fs::path& zip_part, c
     }
     auto size = zip->finish();
     if (!size) return Error{size.error()};
-    auto zip_sha256 = file_sha256(zip_part);
+    auto zip_sha256 = install::file_sha256(zip_part);
     if (!zip_sha256) return Error{zip_sha256.error()};
     manifest.package_size = *size;
     manifest.package_sha256 = *zip_sha256;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "delta/block_decode.hpp"
+#include "install/file_sha256.hpp"
 #include "install/sha256.hpp"
 
 namespace zandori::delta {
@@ -20,18 +21,6 @@ Result<void> set_executable(const fs::path& path, bool executable) {
     fs::permissions(path, any_exec, executable ? fs::perm_options::add : fs::perm_options::remove, error);
     if (error) return fail("cannot set the mode of \"" + path.string() + "\": " + error.message());
     return {};
-}
-
-Result<std::string> file_sha256(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot read \"" + path.string() + "\"");
-    install::Sha256 hash;
-    std::vector<unsigned char> buffer(1 << 20);
-    while (in) {
-        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-        hash.update(std::span<const unsigned char>(buffer.data(), static_cast<std::size_t>(in.gcount())));
-    }
-    return hash.hex();
 }
 
 Result<std::vector<unsigned char>> read_range(const fs::path& path, std::uint64_t offset, std::uint64_t length) {
@@ -132,7 +121,7 @@ Result<Assembled> assemble(const Manifest& next, const Plan& plan, const fs::pat
     // Whatever its way here, every file must be the one published.
     for (const ManifestFile& file : next.files) {
         fs::path target = staging / fs::path(file.path);
-        auto digest = file_sha256(target);
+        auto digest = install::file_sha256(target);
         if (!digest) return Error{digest.error()};
         if (fs::file_size(target) != file.size || *digest != file.sha256) {
             return fail("\"" + file.path + "\" is not the file the manifest names");
