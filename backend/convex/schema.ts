@@ -73,5 +73,5 @@ export default defineSchema({
     nextTryAt: v.optional(v.number()),
     providerId: v.optional(v.string()),
     lastError: v.optional(v.string()),
-  }).index('by_status', ['status']),
+  }).index('by_status_due', ['status', 'nextTryAt']),
 });
