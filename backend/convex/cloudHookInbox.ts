@@ -54,7 +54,9 @@ export const receiveHook = httpAction(async (ctx, request) => {
 
   const retryAfterMs = await ctx.runMutation(internal.cloudHooks.admit, { tokenHash });
   if (retryAfterMs !== null) {
-    return text(429, 'too many webhooks for this address', { 'Retry-After': String(Math.max(1, Math.ceil(retryAfterMs / 1000))) });
+    return text(429, 'too many webhooks for this address', {
+      'Retry-After': String(Math.max(1, Math.ceil(retryAfterMs / 1000))),
+    });
   }
 
   const target = (tokenEnd === -1 ? '' : rest.slice(tokenEnd + 1)) + url.search;

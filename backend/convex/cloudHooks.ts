@@ -2,7 +2,15 @@ import { MINUTE, RateLimiter } from '@convex-dev/rate-limiter';
 import { ConvexError, v } from 'convex/values';
 import { components, internal } from './_generated/api';
 import type { Doc, Id } from './_generated/dataModel';
-import { action, internalMutation, internalQuery, mutation, query, type MutationCtx, type QueryCtx } from './_generated/server';
+import {
+  action,
+  internalMutation,
+  internalQuery,
+  mutation,
+  query,
+  type MutationCtx,
+  type QueryCtx,
+} from './_generated/server';
 import { hashHookToken, newHookToken } from './lib/hookToken';
 import { signatureFormat } from './lib/hookSignature';
 import { hookOutcome } from './schema';
@@ -259,7 +267,10 @@ export const startDelivery = mutation({
  * had no such game and sent nothing, so the event waits again.
  */
 export const finishDelivery = mutation({
-  args: { id: v.id('hookEvents'), outcome: v.union(v.literal('delivered'), v.literal('gameFailed'), v.literal('noGame')) },
+  args: {
+    id: v.id('hookEvents'),
+    outcome: v.union(v.literal('delivered'), v.literal('gameFailed'), v.literal('noGame')),
+  },
   returns: v.boolean(),
   handler: async (ctx, { id, outcome }) => {
     const event = await ownEvent(ctx, id);
@@ -298,7 +309,13 @@ async function finish(ctx: MutationCtx, event: Doc<'hookEvents'>, outcome: typeo
 export const recentDeliveries = query({
   args: {},
   returns: v.array(
-    v.object({ slug: v.string(), eventPath: v.string(), outcome: hookOutcome, receivedAt: v.number(), finishedAt: v.number() }),
+    v.object({
+      slug: v.string(),
+      eventPath: v.string(),
+      outcome: hookOutcome,
+      receivedAt: v.number(),
+      finishedAt: v.number(),
+    }),
   ),
   handler: async (ctx) => {
     const identity = await ctx.auth.getUserIdentity();

@@ -68,7 +68,9 @@ export const send = internalMutation({
     requireEnv('MAIL_FROM');
     const key = `${kind}:${message.to.trim().toLowerCase()}`;
     if (!(await rateLimiter.limit(ctx, 'mailToAddress', { key })).ok) {
-      console.warn(`${kind} mail to ${message.to} not sent: over ${MAILS_PER_ADDRESS_PER_HOUR} an hour for this address`);
+      console.warn(
+        `${kind} mail to ${message.to} not sent: over ${MAILS_PER_ADDRESS_PER_HOUR} an hour for this address`,
+      );
       return null;
     }
     const id = await ctx.db.insert('emailOutbox', { ...message, status: 'queued', attempts: 0, nextTryAt: Date.now() });

@@ -87,12 +87,30 @@ test('requests are refused by path, type, size and content; the body is kept byt
   const exactly = `"${'a'.repeat(MAX_HOOK_BODY_BYTES - 2)}"`;
   const rows = [
     { name: 'accepted with its query', path: 'keyjam/gift?user=a', body: '{"ü":"é"}', status: 202 },
-    { name: 'a +json type', path: 'keyjam/gift', headers: { 'Content-Type': 'application/cloudevents+json' }, body: '[]', status: 202 },
-    { name: 'a charset parameter', path: 'keyjam/gift', headers: { 'Content-Type': 'application/json; charset=utf-8' }, body: '1', status: 202 },
+    {
+      name: 'a +json type',
+      path: 'keyjam/gift',
+      headers: { 'Content-Type': 'application/cloudevents+json' },
+      body: '[]',
+      status: 202,
+    },
+    {
+      name: 'a charset parameter',
+      path: 'keyjam/gift',
+      headers: { 'Content-Type': 'application/json; charset=utf-8' },
+      body: '1',
+      status: 202,
+    },
     { name: 'the largest body', path: 'keyjam/big', body: exactly, status: 202 },
     { name: 'one byte more', path: 'keyjam/big', body: `${exactly} `, status: 413 },
     { name: 'text', path: 'keyjam/gift', headers: { 'Content-Type': 'text/plain' }, body: '{}', status: 415 },
-    { name: 'form', path: 'keyjam/gift', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body: 'a=1', status: 415 },
+    {
+      name: 'form',
+      path: 'keyjam/gift',
+      headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+      body: 'a=1',
+      status: 415,
+    },
     { name: 'no type', path: 'keyjam/gift', headers: {}, body: '{}', status: 415 },
     { name: 'not JSON', path: 'keyjam/gift', body: '{"a":', status: 400 },
     { name: 'no game', path: '', body: '{}', status: 400 },
@@ -117,7 +135,10 @@ test('requests are refused by path, type, size and content; the body is kept byt
     ],
   );
   // Only POST is routed: other methods get the unknown-route answer.
-  assert.equal((await rt.fetch(`/hooks/${token}/keyjam/gift`, { method: 'PUT', headers: json, body: '{}' })).status, 404);
+  assert.equal(
+    (await rt.fetch(`/hooks/${token}/keyjam/gift`, { method: 'PUT', headers: json, body: '{}' })).status,
+    404,
+  );
 });
 
 test('each address has its own bounded rate; past it 429 with Retry-After', async () => {
@@ -134,7 +155,11 @@ test('each address has its own bounded rate; past it 429 with Retry-After', asyn
     assert.equal(last.status, 429);
     const wait = Number(last.headers.get('retry-after'));
     assert.ok(Number.isInteger(wait) && wait >= 1 && wait <= 60, `Retry-After ${last.headers.get('retry-after')}`);
-    assert.equal((await post(`/hooks/${second.token}/keyjam/like`, '{}')).status, 202, 'another address is not held up');
+    assert.equal(
+      (await post(`/hooks/${second.token}/keyjam/like`, '{}')).status,
+      202,
+      'another address is not held up',
+    );
   });
 });
 
@@ -158,7 +183,7 @@ test('a streamer keeps a bounded number of events, dropping and counting the old
     // Each run ends at most a page of events; the runs after it take the rest.
     const countEvents = async () =>
       (await allRows('hookEvents')).filter((row) => row.userSubject === identity.subject).length;
-    for (let before = await countEvents(); before > 0; ) {
+    for (let before = await countEvents(); before > 0;) {
       await rt.runInternal('mutation', 'cloudHooks:sweep', {});
       const after = await countEvents();
       assert.ok(after < before && before - after <= HOOK_SWEEP_PAGE, `${before} -> ${after}`);
@@ -180,8 +205,18 @@ test('a signed address takes only bodies signed with its secret, in the configur
     { name: 'hex in capitals', format: 'hex', value: good.toString('hex').toUpperCase(), status: 202 },
     { name: 'prefixed hex', format: 'sha256=hex', value: `sha256=${good.toString('hex')}`, status: 202 },
     { name: 'base64', format: 'base64', value: good.toString('base64'), status: 202 },
-    { name: 'a changed byte of the body', format: 'hex', value: digest(secret, body.replace('500', '501')).toString('hex'), status: 401 },
-    { name: 'a wrong secret', format: 'base64', value: digest('another secret entirely', body).toString('base64'), status: 401 },
+    {
+      name: 'a changed byte of the body',
+      format: 'hex',
+      value: digest(secret, body.replace('500', '501')).toString('hex'),
+      status: 401,
+    },
+    {
+      name: 'a wrong secret',
+      format: 'base64',
+      value: digest('another secret entirely', body).toString('base64'),
+      status: 401,
+    },
     { name: 'a missing header', format: 'hex', value: null, status: 401 },
     { name: 'prefix missing', format: 'sha256=hex', value: good.toString('hex'), status: 401 },
     { name: 'hex where base64 is set', format: 'base64', value: good.toString('hex'), status: 401 },
@@ -189,7 +224,11 @@ test('a signed address takes only bodies signed with its secret, in the configur
   ];
   for (const row of rows) {
     const { identity, token } = await streamer();
-    await call('cloudHooks:setSigning', { secret, signatureHeader: 'X-Shop-Signature', signatureFormat: row.format }, identity);
+    await call(
+      'cloudHooks:setSigning',
+      { secret, signatureHeader: 'X-Shop-Signature', signatureFormat: row.format },
+      identity,
+    );
     const headers = { 'Content-Type': 'application/json' };
     if (row.value !== null) headers['x-shop-signature'] = row.value;
     const response = await post(`/hooks/${token}/keyjam/tip`, body, headers);
@@ -206,7 +245,11 @@ test('a signed address takes only bodies signed with its secret, in the configur
     'the secret is never given back',
   );
   await call('cloudHooks:setSigning', { ...signing, secret: null }, identity);
-  assert.equal((await post(`/hooks/${token}/keyjam/tip`, body)).status, 202, 'unsigned again once the secret is removed');
+  assert.equal(
+    (await post(`/hooks/${token}/keyjam/tip`, body)).status,
+    202,
+    'unsigned again once the secret is removed',
+  );
   for (const bad of [{ secret: 'short' }, { signatureHeader: 'Bad Header:' }]) {
     await assert.rejects(call('cloudHooks:setSigning', { ...signing, ...bad }, identity), /BAD_/);
   }
@@ -251,18 +294,33 @@ test('delivery: claimed once, acknowledged once; a claim never acknowledged is r
       advance(1);
     }
     const [a, b, c, d] = await waiting(identity);
-    assert.deepEqual([a, b, c, d].map((event) => event.eventPath), ['a', 'b', 'c', 'd'], 'oldest first');
+    assert.deepEqual(
+      [a, b, c, d].map((event) => event.eventPath),
+      ['a', 'b', 'c', 'd'],
+      'oldest first',
+    );
 
-    assert.equal(await call('cloudHooks:startDelivery', { id: a.id }, other.identity), false, "another streamer's event");
+    assert.equal(
+      await call('cloudHooks:startDelivery', { id: a.id }, other.identity),
+      false,
+      "another streamer's event",
+    );
     assert.equal(await call('cloudHooks:startDelivery', { id: a.id }, identity), true);
     assert.equal(await call('cloudHooks:startDelivery', { id: a.id }, identity), false, 'claimed once');
-    assert.deepEqual((await waiting(identity)).map((event) => event.eventPath), ['b', 'c', 'd']);
+    assert.deepEqual(
+      (await waiting(identity)).map((event) => event.eventPath),
+      ['b', 'c', 'd'],
+    );
     assert.equal(await call('cloudHooks:finishDelivery', { id: a.id, outcome: 'delivered' }, identity), true);
     assert.equal(await call('cloudHooks:finishDelivery', { id: a.id, outcome: 'delivered' }, identity), false);
 
     assert.equal(await call('cloudHooks:startDelivery', { id: b.id }, identity), true);
     await call('cloudHooks:finishDelivery', { id: b.id, outcome: 'noGame' }, identity);
-    assert.deepEqual((await waiting(identity)).map((event) => event.eventPath), ['b', 'c', 'd'], 'nothing was sent: b waits again');
+    assert.deepEqual(
+      (await waiting(identity)).map((event) => event.eventPath),
+      ['b', 'c', 'd'],
+      'nothing was sent: b waits again',
+    );
 
     assert.equal(await call('cloudHooks:startDelivery', { id: c.id }, identity), true);
     await call('cloudHooks:finishDelivery', { id: c.id, outcome: 'gameFailed' }, identity);
@@ -271,8 +329,15 @@ test('delivery: claimed once, acknowledged once; a claim never acknowledged is r
     assert.equal(await call('cloudHooks:startDelivery', { id: d.id }, identity), true);
     advance(STARTED_GRACE_MS + 1);
     await rt.runInternal('mutation', 'cloudHooks:sweep', {});
-    assert.deepEqual((await waiting(identity)).map((event) => event.eventPath), ['b']);
-    assert.equal(await call('cloudHooks:finishDelivery', { id: d.id, outcome: 'delivered' }, identity), false, 'too late');
+    assert.deepEqual(
+      (await waiting(identity)).map((event) => event.eventPath),
+      ['b'],
+    );
+    assert.equal(
+      await call('cloudHooks:finishDelivery', { id: d.id, outcome: 'delivered' }, identity),
+      false,
+      'too late',
+    );
 
     const finished = await call('cloudHooks:recentDeliveries', {}, identity);
     assert.deepEqual(

@@ -236,11 +236,23 @@ test('the stuck-mail sweep reads only overdue mail, a bounded page per run, and 
   const overdueCount = SWEEP_PAGE + 3;
   await deployment.runtime.t.run(async (ctx) => {
     for (let i = 0; i < waitingCount; i++) {
-      await ctx.db.insert('emailOutbox', { ...mail, to: `w${i}@example.com`, status: 'queued', attempts: 0, nextTryAt: Date.now() + 60_000 });
+      await ctx.db.insert('emailOutbox', {
+        ...mail,
+        to: `w${i}@example.com`,
+        status: 'queued',
+        attempts: 0,
+        nextTryAt: Date.now() + 60_000,
+      });
     }
     for (let i = 0; i < overdueCount; i++) {
       const nextTryAt = Date.now() - STUCK_AFTER_MS - 1000;
-      await ctx.db.insert('emailOutbox', { ...mail, to: `o${i}@example.com`, status: 'queued', attempts: 0, nextTryAt });
+      await ctx.db.insert('emailOutbox', {
+        ...mail,
+        to: `o${i}@example.com`,
+        status: 'queued',
+        attempts: 0,
+        nextTryAt,
+      });
     }
   });
 
