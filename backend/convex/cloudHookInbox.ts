@@ -1,6 +1,7 @@
 import { internal } from './_generated/api';
 import { httpAction } from './_generated/server';
 import { signatureMatches } from './lib/hookSignature';
+import { isPlainEventPath, isPlainSlug } from './lib/relayNames';
 import { hashHookToken } from './lib/hookToken';
 
 /** Largest webhook body taken; services send a few KiB at most. */
@@ -63,7 +64,9 @@ export const receiveHook = httpAction(async (ctx, request) => {
   const slugEnd = target.indexOf('/');
   const slug = slugEnd === -1 ? target : target.slice(0, slugEnd);
   const eventPath = slugEnd === -1 ? '' : target.slice(slugEnd + 1);
-  if (slug === '' || eventPath.split('?')[0] === '') return text(400, 'usage: /hooks/<token>/<game>/<event>');
+  if (!isPlainSlug(slug) || !isPlainEventPath(eventPath)) {
+    return text(400, "usage: /hooks/<token>/<game>/<event>, names of letters, digits, '-', '_' and '.'");
+  }
 
   if (!isJsonType(request.headers.get('Content-Type'))) return text(415, 'only application/json is taken');
   // Refused on the declared length before reading: a sender need not get to

@@ -118,6 +118,12 @@ test('requests are refused by path, type, size and content; the body is kept byt
     { name: 'empty event', path: 'keyjam/', body: '{}', status: 400 },
     { name: 'only a query', path: 'keyjam/?x=1', body: '{}', status: 400 },
     { name: 'empty game', path: '/gift', body: '{}', status: 400 },
+    { name: 'event climbing', path: 'keyjam/../register', body: '{}', status: 400 },
+    { name: 'empty segment', path: 'keyjam/a//b', body: '{}', status: 400 },
+    { name: 'dot name', path: 'keyjam/.hidden', body: '{}', status: 400 },
+    { name: 'query with a bang', path: 'keyjam/gift?a=b!', body: '{}', status: 400 },
+    { name: 'game with a space', path: 'key%20jam/gift', body: '{}', status: 400 },
+    { name: 'name too long', path: `keyjam/${'a'.repeat(65)}`, body: '{}', status: 400 },
   ];
   for (const row of rows) {
     const response = await post(`/hooks/${token}/${row.path}`, row.body, row.headers ?? json);
