@@ -243,6 +243,11 @@ export const en = {
     minutesAgo: (count: number) => `${count} min ago`,
     hoursAgo: (count: number) => `${count} h ago`,
     testBadge: 'Test',
+    cloudBadge: 'Cloud',
+    // The token is the address's secret: the path is shown without it.
+    cloudPath: (slug: string, event: string) => `/hooks/…/${slug}/${event}`,
+    cloudWaiting: (count: number, game: string) =>
+      `${count} cloud webhook${count === 1 ? '' : 's'} waiting until ${game} runs`,
     testEvent: {
       open: 'Send test event',
       close: 'Close test event',

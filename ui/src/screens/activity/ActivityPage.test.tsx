@@ -19,6 +19,7 @@ function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
     gameStatus: 204,
     tookMs: 1.25,
     test: false,
+    cloud: false,
     bodyKept: false,
     ...overrides,
   };
@@ -93,6 +94,24 @@ describe('activity page', () => {
     // Relative times move on without any event.
     act(() => vi.advanceTimersByTime(60_000));
     expect(within(rows[1]).getByText('1 min ago')).toBeInTheDocument();
+  });
+
+  test('a cloud delivery is marked as such, with its address path but without the token', async () => {
+    const answer: RelayActivity = {
+      recorded: 2,
+      deliveries: [delivery({ id: 2, cloud: true, event: 'tip' }), delivery({ id: 1, test: true })],
+      games: [],
+    };
+    fakeLauncher({ relay_activity: () => answer });
+    render(<ActivityPage />);
+    const log = await screen.findByRole('log', { name: 'Latest webhooks' });
+    const [cloud, test] = within(log).getAllByRole('listitem');
+    expect(cloud).toHaveAttribute('data-cloud', 'true');
+    expect(within(cloud).getByText('Cloud')).toBeInTheDocument();
+    expect(within(cloud).getByText('/hooks/…/keyjam/tip')).toBeInTheDocument();
+    expect(within(cloud).queryByText('Test')).toBeNull();
+    expect(test).not.toHaveAttribute('data-cloud');
+    expect(within(test).queryByText('Cloud')).toBeNull();
   });
 
   test('an older snapshot answering late does not replace a newer one', async () => {

@@ -22,6 +22,7 @@ function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
     gameStatus: 200,
     tookMs: 1,
     test: false,
+    cloud: false,
     bodyKept: true,
     ...overrides,
   };
