@@ -1,17 +1,13 @@
-import { useMutation, useQuery } from 'convex/react';
+import { useMutation } from 'convex/react';
 import { makeFunctionReference } from 'convex/server';
 import { useEffect, useRef } from 'react';
 
-import { useBackendOff } from '../backend/backendOff';
-import { useSignInSession } from '../backend/session';
 import { logFailure } from '../native/bridge';
 import { invoke, listen } from '../native/commands';
 import { runningGames } from '../native/runningGames';
 import { deliverWaiting, type CloudAck, type DeliveryPorts, type WaitingCloudEvent } from './deliveryPass';
+import { useWaitingCloudEvents } from './waitingCloudEvents';
 
-const waitingEvents = makeFunctionReference<'query', Record<string, never>, WaitingCloudEvent[]>(
-  'cloudHooks:waitingEvents',
-);
 const startDelivery = makeFunctionReference<'mutation', { id: string }, boolean>('cloudHooks:startDelivery');
 const finishDelivery = makeFunctionReference<'mutation', { id: string; outcome: CloudAck }, boolean>(
   'cloudHooks:finishDelivery',
@@ -23,9 +19,7 @@ const finishDelivery = makeFunctionReference<'mutation', { id: string; outcome: 
  * whenever the relay reports activity (a game may just have registered).
  */
 export function CloudDelivery() {
-  const { session } = useSignInSession();
-  const off = useBackendOff();
-  const waiting = useQuery(waitingEvents, session !== null && !off ? {} : 'skip');
+  const waiting = useWaitingCloudEvents();
   const claim = useMutation(startDelivery);
   const acknowledge = useMutation(finishDelivery);
 

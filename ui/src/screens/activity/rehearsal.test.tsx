@@ -10,6 +10,8 @@ import { Soundcheck, verdictText } from './Soundcheck';
 import { runSoundcheck, verdictState, type SoundcheckResult } from './soundcheck';
 import { TestEventForm } from './TestEventForm';
 
+vi.mock('../../cloud/waitingCloudEvents', () => ({ useWaitingCloudEvents: () => [] }));
+
 function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
   return {
     id: 1,
