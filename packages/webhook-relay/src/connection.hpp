@@ -33,6 +33,7 @@ struct Connection {
     ChunkedBody chunked;
     bool holds_place = false;
     bool marked_test = false;
+    bool marked_cloud = false;
     // How its answer goes on the wire.
     Framing framing{11, false, false};
 
