@@ -23,6 +23,7 @@ import type * as lib_env from "../lib/env.js";
 import type * as lib_hookSignature from "../lib/hookSignature.js";
 import type * as lib_hookToken from "../lib/hookToken.js";
 import type * as lib_identity from "../lib/identity.js";
+import type * as lib_relayNames from "../lib/relayNames.js";
 import type * as programs from "../programs.js";
 import type * as statusBanner from "../statusBanner.js";
 import type * as telemetry from "../telemetry.js";
@@ -52,6 +53,7 @@ import type * as updates from "../updates.js";
 "lib/hookSignature": typeof lib_hookSignature,
 "lib/hookToken": typeof lib_hookToken,
 "lib/identity": typeof lib_identity,
+"lib/relayNames": typeof lib_relayNames,
 "programs": typeof programs,
 "statusBanner": typeof statusBanner,
 "telemetry": typeof telemetry,
