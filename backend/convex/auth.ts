@@ -1,9 +1,11 @@
 import { createClient, type GenericCtx } from '@convex-dev/better-auth';
 import { convex, crossDomain } from '@convex-dev/better-auth/plugins';
 import { betterAuth } from 'better-auth/minimal';
+import type { Infer } from 'convex/values';
 import { components, internal } from './_generated/api';
 import type { DataModel } from './_generated/dataModel';
 import authConfig from './auth.config';
+import type { mailKind } from './emails';
 import { requireEnv, websiteUrl } from './lib/env';
 
 export const authComponent = createClient<DataModel>(components.betterAuth);
@@ -16,7 +18,9 @@ export const trustedOrigins = () => [LAUNCHER_ORIGIN, new URL(websiteUrl()).orig
 
 // The mail is queued by a mutation and sent by a scheduled action, so the auth
 // request returns without waiting for the provider.
-async function sendMail(ctx: GenericCtx<DataModel>, mail: { to: string; subject: string; text: string; url: string }) {
+type AccountMail = { to: string; subject: string; text: string; url: string; kind: Infer<typeof mailKind> };
+
+async function sendMail(ctx: GenericCtx<DataModel>, mail: AccountMail) {
   if (!('runMutation' in ctx)) {
     throw new Error('Mail can only be sent from an action');
   }
@@ -39,6 +43,7 @@ export const createAuth = (ctx: GenericCtx<DataModel>) =>
       onExistingUserSignUp: async ({ user }) => {
         const url = `${websiteUrl()}/forgot-password`;
         await sendMail(ctx, {
+          kind: 'accountExists',
           to: user.email,
           subject: 'Someone tried to create a Zandori account with your e-mail',
           text:
@@ -50,6 +55,7 @@ export const createAuth = (ctx: GenericCtx<DataModel>) =>
       },
       sendResetPassword: async ({ user, url }) =>
         await sendMail(ctx, {
+          kind: 'passwordReset',
           to: user.email,
           subject: 'Reset your Zandori password',
           text:
@@ -63,6 +69,7 @@ export const createAuth = (ctx: GenericCtx<DataModel>) =>
       sendOnSignIn: true,
       sendVerificationEmail: async ({ user, url }) =>
         await sendMail(ctx, {
+          kind: 'confirmation',
           to: user.email,
           subject: 'Confirm your Zandori account',
           text: `Open this link to confirm your e-mail address and finish creating your Zandori account: ${url}`,

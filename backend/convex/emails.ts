@@ -24,10 +24,22 @@ export const PROVIDER_TIMEOUT_MS = 10_000;
 export const STUCK_AFTER_MS = 2 * 60_000;
 
 /**
- * Account mail per address: enough for a user who asks again, too few to flood
- * an inbox through the sign-up, sign-in or forgot-password forms.
+ * Account mail of one kind per address: enough for a user who asks again, too
+ * few to flood an inbox through the sign-up, sign-in or forgot-password forms.
  */
 export const MAILS_PER_ADDRESS_PER_HOUR = 5;
+
+/**
+ * Sweep runs read at most this many overdue rows; a full page schedules the
+ * next run at once, so a backlog drains without one run reading it all.
+ */
+export const SWEEP_PAGE = 100;
+
+/**
+ * Each kind has its own allowance: anyone can type someone else's address
+ * into the sign-up form, and that must not use up the owner's password resets.
+ */
+export const mailKind = v.union(v.literal('confirmation'), v.literal('passwordReset'), v.literal('accountExists'));
 
 const rateLimiter = new RateLimiter(components.rateLimiter, {
   mailToAddress: {
@@ -42,20 +54,23 @@ const mail = { to: v.string(), subject: v.string(), text: v.string(), url: v.str
 type Mail = { to: string; subject: string; text: string; url: string };
 
 /**
- * Queues a mail, or answers null when its address had its share this hour. The
- * caller answers alike either way, so a limited address looks like any other.
+ * Queues a mail, or answers null when its address had its share of this kind
+ * this hour. The caller answers alike either way, so a limited address looks
+ * like any other.
  */
 export const send = internalMutation({
-  args: mail,
+  args: { ...mail, kind: mailKind },
   returns: v.union(v.null(), v.id('emailOutbox')),
-  handler: async (ctx, message) => {
+  handler: async (ctx, { kind, ...message }) => {
     // Checked while the request that sends the mail is still running, so that
     // a deployment without mail settings says so instead of queueing forever.
     requireEnv('RESEND_API_KEY');
     requireEnv('MAIL_FROM');
-    const key = message.to.trim().toLowerCase();
+    const key = `${kind}:${message.to.trim().toLowerCase()}`;
     if (!(await rateLimiter.limit(ctx, 'mailToAddress', { key })).ok) {
-      console.warn(`mail to ${message.to} not sent: over ${MAILS_PER_ADDRESS_PER_HOUR} an hour for this address`);
+      console.warn(
+        `${kind} mail to ${message.to} not sent: over ${MAILS_PER_ADDRESS_PER_HOUR} an hour for this address`,
+      );
       return null;
     }
     const id = await ctx.db.insert('emailOutbox', { ...message, status: 'queued', attempts: 0, nextTryAt: Date.now() });
@@ -109,23 +124,29 @@ export const recordAttempt = internalMutation({
   },
 });
 
-/** Counts queued mails whose try never reported back as lost tries, which are retried or given up as any other. */
+/**
+ * Counts queued mails whose try never reported back as lost tries, which are
+ * retried or given up as any other. Only overdue rows are read; each one leaves
+ * the overdue range as it is recorded, so the next page is the rest.
+ */
 export const sweep = internalMutation({
   args: {},
   returns: v.null(),
   handler: async (ctx) => {
     const cutoff = Date.now() - STUCK_AFTER_MS;
-    const queued = await ctx.db
+    // Rows queued before the due time was kept have none and sort first: they
+    // are old enough to count as overdue.
+    const overdue = await ctx.db
       .query('emailOutbox')
-      .withIndex('by_status', (q) => q.eq('status', 'queued'))
-      .collect();
-    for (const row of queued) {
-      if ((row.nextTryAt ?? row._creationTime) > cutoff) continue;
+      .withIndex('by_status_due', (q) => q.eq('status', 'queued').lte('nextTryAt', cutoff))
+      .take(SWEEP_PAGE);
+    for (const row of overdue) {
       await record(ctx, row._id, row.to, row.attempts + 1, {
         kind: 'retry',
         detail: 'the delivery ended without recording an outcome',
       });
     }
+    if (overdue.length === SWEEP_PAGE) await ctx.scheduler.runAfter(0, internal.emails.sweep, {});
     return null;
   },
 });

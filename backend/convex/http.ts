@@ -1,5 +1,6 @@
 import { httpRouter } from 'convex/server';
 import { authComponent, createAuth, LAUNCHER_ORIGIN, trustedOrigins } from './auth';
+import { HOOK_PREFIX, receiveHook } from './cloudHookInbox';
 import { launcherUpdate } from './updates';
 
 const http = httpRouter();
@@ -14,5 +15,6 @@ authComponent.registerRoutesLazy(http, createAuth, {
 });
 
 http.route({ pathPrefix: '/updates/launcher/', method: 'GET', handler: launcherUpdate });
+http.route({ pathPrefix: HOOK_PREFIX, method: 'POST', handler: receiveHook });
 
 export default http;

@@ -240,7 +240,7 @@ test("recordEvent is cut per account above what the interface's reporter can sen
 });
 
 test('a missing setting fails the call that needs it and names the variable', async () => {
-  const mail = { to: 'a@example.com', subject: 's', text: 't http://x', url: 'http://x' };
+  const mail = { kind: 'confirmation', to: 'a@example.com', subject: 's', text: 't http://x', url: 'http://x' };
   const rows = [
     ['LAUNCHER_CHANNEL_SECRET', () => call('devTesters:issueLauncherChannelToken', {}, tester)],
     [

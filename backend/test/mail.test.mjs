@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { MAILS_PER_ADDRESS_PER_HOUR, PROVIDER_TIMEOUT_MS, STUCK_AFTER_MS } from '../convex/emails.ts';
+import { MAILS_PER_ADDRESS_PER_HOUR, PROVIDER_TIMEOUT_MS, STUCK_AFTER_MS, SWEEP_PAGE } from '../convex/emails.ts';
 import { authClientFor, startTestHost } from './support.mjs';
 
 let env;
@@ -62,6 +62,7 @@ test('a mail the provider refuses for now is retried; a sign-up never waits on o
 test('a provider that never answers is given up on after the time limit and the mail is tried again', async () => {
   env.host.mail.stallNext();
   await env.host.deployment.internal('mutation', 'emails:send', {
+    kind: 'confirmation',
     to: 'stalled@example.com',
     subject: 'Confirm your Zandori account',
     text: 'Open http://x.example/confirm',
@@ -109,6 +110,7 @@ test('the sweep tries again a queued mail whose delivery died, and leaves one st
 test('a link is put into the mail literally, whatever dollar signs it carries', async () => {
   const url = "http://x.example/a?b=$&c=$'d$`e$$";
   await env.host.deployment.internal('mutation', 'emails:send', {
+    kind: 'confirmation',
     to: 'dollars@example.com',
     subject: 's',
     text: `Open ${url} now`,
@@ -128,15 +130,14 @@ test('account mail to one address is limited per hour; the form answers the same
     null,
   );
   const answers = [];
-  // The confirmation mail was the first of the address's share.
-  for (let i = 0; i < MAILS_PER_ADDRESS_PER_HOUR; i++) {
+  for (let i = 0; i < MAILS_PER_ADDRESS_PER_HOUR + 1; i++) {
     const { data, error } = await auth.requestPasswordReset({ email, redirectTo });
     answers.push({ data, error });
   }
   const unknown = await auth.requestPasswordReset({ email: 'nobody-flooded@example.com', redirectTo });
   for (const answer of answers) assert.deepEqual(answer, { data: unknown.data, error: unknown.error });
   await mailSettled();
-  const mailed = (await outboxRows()).filter((row) => row.to === email);
+  const mailed = (await outboxRows()).filter((row) => row.to === email && row.subject.startsWith('Reset'));
   assert.equal(mailed.length, MAILS_PER_ADDRESS_PER_HOUR);
 });
 
@@ -203,4 +204,81 @@ test('every website link of the interface and the mails answers on the local hos
     assert.equal(response.status, status, path);
     if (text) assert.match(await response.text(), text, path);
   }
+});
+
+test("a stranger's sign-ups with someone's address do not use up that person's password resets", async () => {
+  const email = 'targeted@example.com';
+  const owner = await authClientFor(env.host);
+  await owner.signUp.email({ email, password: 'long enough', name: 'T', callbackURL: '/account' });
+  await fetch((await env.nextMail(email)).url, { redirect: 'manual' });
+
+  const stranger = await authClientFor(env.host);
+  for (let i = 0; i < MAILS_PER_ADDRESS_PER_HOUR + 1; i++) {
+    await stranger.signUp.email({ email, password: 'anything 123', name: 'S', callbackURL: '/account' });
+  }
+  assert.equal(
+    (await owner.requestPasswordReset({ email, redirectTo: `${env.host.siteUrl}/reset-password` })).error,
+    null,
+  );
+  await mailSettled();
+  const subjects = (await outboxRows()).filter((row) => row.to === email).map((row) => row.subject);
+  assert.ok(subjects.includes('Reset your Zandori password'), subjects.join(' | '));
+});
+
+test('the stuck-mail sweep reads only overdue mail, a bounded page per run, and comes back for the rest', async () => {
+  const { deployment } = env.host;
+  const { TransactionMetricsTracker } = await import('convex-test/dist/transactionMetrics.js');
+  await deployment.runtime.t.run(async (ctx) => {
+    for (const row of await ctx.db.query('emailOutbox').collect()) await ctx.db.delete(row._id);
+  });
+  const mail = { subject: 's', text: 'Open http://x.example/r', url: 'http://x.example/r' };
+  const waitingCount = 400;
+  const overdueCount = SWEEP_PAGE + 3;
+  await deployment.runtime.t.run(async (ctx) => {
+    for (let i = 0; i < waitingCount; i++) {
+      await ctx.db.insert('emailOutbox', {
+        ...mail,
+        to: `w${i}@example.com`,
+        status: 'queued',
+        attempts: 0,
+        nextTryAt: Date.now() + 60_000,
+      });
+    }
+    for (let i = 0; i < overdueCount; i++) {
+      const nextTryAt = Date.now() - STUCK_AFTER_MS - 1000;
+      await ctx.db.insert('emailOutbox', {
+        ...mail,
+        to: `o${i}@example.com`,
+        status: 'queued',
+        attempts: 0,
+        nextTryAt,
+      });
+    }
+  });
+
+  let reads = 0;
+  const trackRead = TransactionMetricsTracker.prototype.trackRead;
+  TransactionMetricsTracker.prototype.trackRead = function counted(...args) {
+    reads++;
+    return trackRead.apply(this, args);
+  };
+  try {
+    await deployment.internal('mutation', 'emails:sweep', {});
+  } finally {
+    TransactionMetricsTracker.prototype.trackRead = trackRead;
+  }
+  // Each overdue row of the page is read by the query and again by its update;
+  // none of the waiting rows may be read at all.
+  assert.ok(reads <= 2 * SWEEP_PAGE, `the sweep read ${reads} rows`);
+
+  // The rows past the first page are taken by the run the sweep scheduled for them.
+  await deployment.runtime.t.run(async (ctx) => {
+    for (const row of await ctx.db.query('emailOutbox').collect()) {
+      if (row.to.startsWith('w')) await ctx.db.delete(row._id);
+    }
+  });
+  await mailSettled();
+  const rows = (await outboxRows()).filter((row) => row.to.startsWith('o'));
+  assert.equal(rows.length, overdueCount);
+  for (const row of rows) assert.ok(row.attempts >= 1, `${row.to} was not swept`);
 });

@@ -15,6 +15,7 @@ void register_launcher_commands(CommandTable& table) {
     // Each waits for the game's answer through the relay.
     table.add("relay_send_test", RunsOn::worker, relay_send_test);
     table.add("relay_replay", RunsOn::worker, relay_replay);
+    table.add("deliver_cloud_webhook", RunsOn::worker, deliver_cloud_webhook);
     table.add("relay_kept_body", RunsOn::main_thread, relay_kept_body);
     table.add("relay_forget_bodies", RunsOn::main_thread, relay_forget_bodies);
 }

@@ -22,6 +22,7 @@ Result<Answer> playtime(const nlohmann::json& args, Context& context);
 Result<Answer> relay_activity(const nlohmann::json& args, Context& context);
 // A test webhook {slug, event, body} through the relay's own route, marked as a test.
 Result<Answer> relay_send_test(const nlohmann::json& args, Context& context);
+Result<Answer> deliver_cloud_webhook(const nlohmann::json& args, Context& context);
 // The webhook recorded under {id} sent again, as a test, from its kept body.
 Result<Answer> relay_replay(const nlohmann::json& args, Context& context);
 // The kept address and body of the webhook recorded under {id}.

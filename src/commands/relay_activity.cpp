@@ -49,6 +49,7 @@ Result<Answer> relay_activity(const nlohmann::json&, Context& context) {
                                         {"gameStatus", delivery.game_status},
                                         {"tookMs", static_cast<double>(delivery.took.count()) / 1000.0},
                                         {"test", delivery.test},
+                                        {"cloud", delivery.cloud},
                                         {"bodyKept", delivery.body_kept}});
     }
     for (const auto& game : snapshot.games) {

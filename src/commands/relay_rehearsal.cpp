@@ -1,7 +1,8 @@
-// The Activity page's rehearsal: a test webhook, one sent again from its kept
-// body, and the kept bodies themselves. Whatever the page asks, a webhook
-// goes only to the relay's own loopback route, for a game that is running
-// now, under names the relay's plain rules allow.
+// The Activity page's rehearsal (a test webhook, one sent again from its kept
+// body, and the kept bodies themselves) and the delivery of webhooks that
+// arrived at the streamer's address on the backend. Whatever the page asks, a
+// webhook goes only to the relay's own loopback route, for a game that is
+// running now, under names the relay's plain rules allow.
 #include <algorithm>
 #include <string>
 
@@ -15,7 +16,10 @@ namespace zandori::commands {
 namespace {
 
 using webhook_relay::RelayHandle;
+using webhook_relay::TestSend;
 using webhook_relay::TestSendOutcome;
+
+enum class Mark { test, cloud };
 
 Result<const RelayHandle*> running_relay(const Context& context) {
     if (!context.state.relay) return fail("the relay is not running");
@@ -36,9 +40,10 @@ Result<void> check_addressable(const RelayHandle& relay, const std::string& slug
 }
 
 Result<Answer> send(const RelayHandle& relay, const std::string& slug, const std::string& event_path,
-                    const std::string& body) {
+                    const std::string& body, Mark mark = Mark::test) {
     if (auto addressable = check_addressable(relay, slug, event_path); !addressable) return Error{addressable.error()};
-    const auto sent = relay.send_test(slug, event_path, body);
+    const TestSend sent =
+        mark == Mark::cloud ? relay.send_cloud(slug, event_path, body) : relay.send_test(slug, event_path, body);
     switch (sent.outcome) {
         case TestSendOutcome::answered:
             return Answer{{"answered", sent.answered}, {"tookMs", static_cast<double>(sent.took.count()) / 1000.0}};
@@ -53,10 +58,8 @@ Result<Answer> send(const RelayHandle& relay, const std::string& slug, const std
     return fail("the relay gave no answer");
 }
 
-}  // namespace
-
-Result<Answer> relay_send_test(const nlohmann::json& args, Context& context) {
-    const Args decoded("relay_send_test", args);
+Result<Answer> send_checked_body(std::string_view command, const nlohmann::json& args, Context& context, Mark mark) {
+    const Args decoded(command, args);
     auto slug = decoded.required_string("slug");
     if (!slug) return Error{slug.error()};
     auto event = decoded.required_string("event");
@@ -70,7 +73,17 @@ Result<Answer> relay_send_test(const nlohmann::json& args, Context& context) {
         return fail("the body is larger than " + std::to_string(webhook_relay::KEPT_BODY_LIMIT) + " bytes");
     }
     if (!nlohmann::json::accept(*body)) return fail("the body is not JSON");
-    return send(**relay, *slug, *event, *body);
+    return send(**relay, *slug, *event, *body, mark);
+}
+
+}  // namespace
+
+Result<Answer> relay_send_test(const nlohmann::json& args, Context& context) {
+    return send_checked_body("relay_send_test", args, context, Mark::test);
+}
+
+Result<Answer> deliver_cloud_webhook(const nlohmann::json& args, Context& context) {
+    return send_checked_body("deliver_cloud_webhook", args, context, Mark::cloud);
 }
 
 namespace {

@@ -82,6 +82,24 @@ TEST(RelayRehearsal, RefusesWhatTheRelayMustNotSend) {
              commands::relay_send_test,
              {{"slug", "goo-arena"}, {"event", "food"}},
              "invalid args `body` for command `relay_send_test`: command relay_send_test missing required key body"},
+            {"cloud delivery for a game not running",
+             commands::deliver_cloud_webhook,
+             {{"slug", "goo-arena"}, {"event", "tip"}, {"body", "{}"}},
+             "no running game \"goo-arena\""},
+            {"cloud delivery of an event the relay does not send",
+             commands::deliver_cloud_webhook,
+             {{"slug", "goo-arena"}, {"event", "../register"}, {"body", "{}"}},
+             not_event},
+            {"cloud delivery of a body that is not JSON",
+             commands::deliver_cloud_webhook,
+             {{"slug", "goo-arena"}, {"event", "tip"}, {"body", "tip"}},
+             "the body is not JSON"},
+            {"cloud delivery without a slug",
+             commands::deliver_cloud_webhook,
+             {{"event", "tip"}, {"body", "{}"}},
+             "invalid args `slug` for command `deliver_cloud_webhook`: command deliver_cloud_webhook missing required "
+             "key "
+             "slug"},
             {"replay of a body never kept",
              commands::relay_replay,
              {{"id", 7}},
@@ -99,6 +117,10 @@ TEST(RelayRehearsal, RefusesEverythingWithoutARelay) {
                                    {{"slug", "goo-arena"}, {"event", "food"}, {"body", "{}"}},
                                    "the relay is not running"},
                                   {"replay", commands::relay_replay, {{"id", 1}}, "the relay is not running"},
+                                  {"cloud delivery",
+                                   commands::deliver_cloud_webhook,
+                                   {{"slug", "goo-arena"}, {"event", "tip"}, {"body", "{}"}},
+                                   "the relay is not running"},
                               });
 }
 

@@ -15,6 +15,8 @@ vi.mock('convex/react', () => ({
   ConvexProviderWithAuth: ({ children }: { children: unknown }) => children,
   useConvexAuth: () => ({ isAuthenticated: true, isLoading: false }),
   useConvex: () => undefined,
+  useMutation: () => async () => null,
+  useAction: () => async () => null,
   useQuery: (ref: never, args: unknown) => {
     const name = getFunctionName(ref);
     if (args === 'skip') return undefined;

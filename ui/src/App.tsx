@@ -1,4 +1,5 @@
 import { BackendProvider } from './backend/BackendProvider';
+import { CloudDelivery } from './cloud/CloudDelivery';
 import { ActivityPage } from './screens/activity/ActivityPage';
 import { AccountButton } from './screens/accounts/AccountButton';
 import { LoginDialog } from './screens/accounts/LoginDialog';
@@ -32,6 +33,7 @@ export function App() {
   return (
     <BackendProvider>
       <TelemetryAuth />
+      <CloudDelivery />
       <UpdaterProvider>
         <LoginDialogProvider>
           <NavigationProvider>

@@ -10,6 +10,8 @@
   
   import type { ApiFromModules, FilterApi, FunctionReference } from "convex/server";
   import type * as auth from "../auth.js";
+import type * as cloudHookInbox from "../cloudHookInbox.js";
+import type * as cloudHooks from "../cloudHooks.js";
 import type * as crons from "../crons.js";
 import type * as devTesters from "../devTesters.js";
 import type * as emails from "../emails.js";
@@ -18,7 +20,10 @@ import type * as init from "../init.js";
 import type * as launcherReleases from "../launcherReleases.js";
 import type * as lib_channelToken from "../lib/channelToken.js";
 import type * as lib_env from "../lib/env.js";
+import type * as lib_hookSignature from "../lib/hookSignature.js";
+import type * as lib_hookToken from "../lib/hookToken.js";
 import type * as lib_identity from "../lib/identity.js";
+import type * as lib_relayNames from "../lib/relayNames.js";
 import type * as programs from "../programs.js";
 import type * as statusBanner from "../statusBanner.js";
 import type * as telemetry from "../telemetry.js";
@@ -35,6 +40,8 @@ import type * as updates from "../updates.js";
    */
   declare const fullApi: ApiFromModules<{
     "auth": typeof auth,
+"cloudHookInbox": typeof cloudHookInbox,
+"cloudHooks": typeof cloudHooks,
 "crons": typeof crons,
 "devTesters": typeof devTesters,
 "emails": typeof emails,
@@ -43,7 +50,10 @@ import type * as updates from "../updates.js";
 "launcherReleases": typeof launcherReleases,
 "lib/channelToken": typeof lib_channelToken,
 "lib/env": typeof lib_env,
+"lib/hookSignature": typeof lib_hookSignature,
+"lib/hookToken": typeof lib_hookToken,
 "lib/identity": typeof lib_identity,
+"lib/relayNames": typeof lib_relayNames,
 "programs": typeof programs,
 "statusBanner": typeof statusBanner,
 "telemetry": typeof telemetry,

@@ -39,6 +39,7 @@ void ActivityLog::record(const Delivery& delivery, std::optional<KeptWebhook> ke
         slot.game_status = delivery.game_status;
         slot.took = delivery.took;
         slot.test = delivery.test;
+        slot.cloud = delivery.cloud;
 
         const auto tally = tallies_.find(delivery.slug);
         if (tally != tallies_.end()) {

@@ -28,6 +28,7 @@ struct Delivery {
     unsigned game_status;
     std::chrono::microseconds took;
     bool test = false;
+    bool cloud = false;
 };
 
 class ActivityLog {

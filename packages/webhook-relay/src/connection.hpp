@@ -36,6 +36,7 @@ struct Connection {
     // Its body's share of the budget, handed on with the request.
     BodyAllowance allowance;
     bool marked_test = false;
+    bool marked_cloud = false;
     // How its answer goes on the wire.
     Framing framing{11, false, false};
 

@@ -14,7 +14,7 @@ using Steady = std::chrono::steady_clock;
 struct Webhook {
     WebhookUrl parts;
     std::string_view body;
-    bool test;
+    SenderMarks marks;
     Steady::time_point started;
 };
 
@@ -27,16 +27,16 @@ Answer recorded(const RelayContext& context, const Webhook& webhook, DeliveryOut
     if (outcome != DeliveryOutcome::refused && webhook.body.size() <= KEPT_BODY_LIMIT) {
         keep = KeptWebhook{std::string(parts.game), std::string(*parts.event_path), std::string(webhook.body)};
     }
-    context.activity->record(
-        {parts.game, parts.event_name, webhook.body.size(), outcome, answer.status, game_status, took, webhook.test},
-        std::move(keep));
+    context.activity->record({parts.game, parts.event_name, webhook.body.size(), outcome, answer.status, game_status,
+                              took, webhook.marks.test, webhook.marks.cloud},
+                             std::move(keep));
     return answer;
 }
 
 }  // namespace
 
-Answer forward_webhook(const RelayContext& context, std::string_view url, std::string_view body, bool test) {
-    const Webhook webhook{split_webhook_url(url), body, test, Steady::now()};
+Answer forward_webhook(const RelayContext& context, std::string_view url, std::string_view body, SenderMarks marks) {
+    const Webhook webhook{split_webhook_url(url), body, marks, Steady::now()};
     const WebhookUrl& parts = webhook.parts;
     if (parts.game.empty() || parts.event_name.empty()) {
         return recorded(context, webhook, DeliveryOutcome::refused, 0,

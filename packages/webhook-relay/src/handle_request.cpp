@@ -16,7 +16,8 @@ Answer handle_request(const RelayContext& context, const IncomingRequest& reques
     if (path == "/games") return list_games(registry);
     if (path == "/register" && request.method == "POST") return register_game(registry, *context.activity, body);
     if (path == "/unregister" && request.method == "POST") return unregister_game(registry, *context.activity, body);
-    if (url.starts_with(WEBHOOK_PREFIX)) return forward_webhook(context, url, body, request.marked_test);
+    if (url.starts_with(WEBHOOK_PREFIX))
+        return forward_webhook(context, url, body, {request.marked_test, request.marked_cloud});
     return text_answer(404, "not found");
 }
 

@@ -186,6 +186,7 @@ private:
         connection.framing = Framing{head.version, head.keep_alive, head.method == "HEAD"};
         connection.body_framing = head.framing;
         connection.marked_test = head.marked_test;
+        connection.marked_cloud = head.marked_cloud;
         connection.body_left = head.content_length;
         connection.body.clear();
         connection.chunked = ChunkedBody{};
@@ -270,7 +271,7 @@ private:
         IncomingRequest request{
             std::move(connection.method), std::move(connection.target), std::move(connection.body),
             Responder([this, &connection](Answer answer) { answer_from_worker(connection, answer); }),
-            connection.marked_test, std::move(connection.allowance)};
+            connection.marked_test, connection.marked_cloud, std::move(connection.allowance)};
         connection.holds_place = false;
         connection.phase = Phase::with_worker;
         ++connection.handovers;

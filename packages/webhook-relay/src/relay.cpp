@@ -55,6 +55,11 @@ TestSend RelayHandle::send_test(std::string_view slug, std::string_view event_pa
     return post_test_webhook(port, slug, event_path, body);
 }
 
+TestSend RelayHandle::send_cloud(std::string_view slug, std::string_view event_path, std::string_view body) const {
+    const std::uint16_t port = stop_->requested() ? 0 : listening_->get();
+    return post_test_webhook(port, slug, event_path, body, SendMark::cloud);
+}
+
 RelayHandle start_relay() { return start_relay(RelayOptions{}); }
 
 RelayHandle start_relay(const RelayOptions& options) {

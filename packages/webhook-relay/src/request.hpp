@@ -42,6 +42,8 @@ struct IncomingRequest {
     Responder responder;
     // It carried the test mark (TEST_MARK_HEADER: 1).
     bool marked_test = false;
+    // It carried the cloud mark (CLOUD_MARK_HEADER: 1).
+    bool marked_cloud = false;
     // The body's share of the budget, held until the body is done with.
     BodyAllowance allowance{};
 };

@@ -89,8 +89,10 @@ ParseStep parse_request_head(const std::string_view whole, RequestHead& result) 
     // A later 1.x minor version is read as 1.1, which it must stay compatible with.
     if (version.size() != 8 || !version.starts_with("HTTP/1.") || !is_digit(version[7])) return refused;
 
-    RequestHead parsed{
-        method, target, version[7] == '0' ? 10u : 11u, std::nullopt, false, false, false, false, BodyFraming::none, 0};
+    RequestHead parsed;
+    parsed.method = method;
+    parsed.target = target;
+    parsed.version = version[7] == '0' ? 10u : 11u;
     std::optional<std::uint64_t> content_length;
     bool chunked = false;
     bool asked_to_close = false;
@@ -130,6 +132,8 @@ ParseStep parse_request_head(const std::string_view whole, RequestHead& result) 
             parsed.from_web_page = parsed.from_web_page || !same_letters(value, "none");
         } else if (same_letters(name, TEST_MARK_HEADER)) {
             parsed.marked_test = value == "1";
+        } else if (same_letters(name, CLOUD_MARK_HEADER)) {
+            parsed.marked_cloud = value == "1";
         } else if (same_letters(name, "Connection")) {
             asked_to_close = asked_to_close || lists(value, "close");
             asked_to_keep = asked_to_keep || lists(value, "keep-alive");

@@ -30,6 +30,8 @@ struct RequestHead {
     bool expects_continue = false;
     // TEST_MARK_HEADER with the value "1".
     bool marked_test = false;
+    // CLOUD_MARK_HEADER with the value "1".
+    bool marked_cloud = false;
     BodyFraming framing = BodyFraming::none;
     std::uint64_t content_length = 0;  // when framing is `length`
 };

@@ -27,12 +27,13 @@ bool is_plain_name(std::string_view name) {
 }
 
 std::string test_request(std::uint16_t relay_port, std::string_view slug, std::string_view event_path,
-                         std::string_view body) {
+                         std::string_view body, SendMark mark) {
     std::string bytes;
     bytes.reserve(body.size() + slug.size() + event_path.size() + 192);
     bytes.append("POST ").append(WEBHOOK_PREFIX).append(slug).append("/").append(event_path);
     bytes.append(" HTTP/1.1\r\nHost: 127.0.0.1:").append(std::to_string(relay_port));
-    bytes.append("\r\nContent-Type: application/json\r\n").append(TEST_MARK_HEADER).append(": 1");
+    bytes.append("\r\nContent-Type: application/json\r\n");
+    bytes.append(mark == SendMark::cloud ? CLOUD_MARK_HEADER : TEST_MARK_HEADER).append(": 1");
     bytes.append("\r\nConnection: close\r\nContent-Length: ").append(std::to_string(body.size()));
     bytes.append("\r\n\r\n").append(body);
     return bytes;
@@ -57,7 +58,7 @@ bool is_plain_event_path(std::string_view event_path) {
 }
 
 TestSend post_test_webhook(std::uint16_t relay_port, std::string_view slug, std::string_view event_path,
-                           std::string_view body) {
+                           std::string_view body, SendMark mark) {
     if (!is_plain_slug(slug)) return {TestSendOutcome::bad_slug};
     if (!is_plain_event_path(event_path)) return {TestSendOutcome::bad_event};
     if (relay_port == 0) return {TestSendOutcome::relay_down};
@@ -67,7 +68,7 @@ TestSend post_test_webhook(std::uint16_t relay_port, std::string_view slug, std:
     const NativeSocket socket = connect_loopback(relay_port, deadline);
     if (socket == NO_SOCKET) return {TestSendOutcome::relay_down};
     std::optional<AnswerHead> answer;
-    if (send_until(socket, test_request(relay_port, slug, event_path, body), deadline) == SendResult::sent) {
+    if (send_until(socket, test_request(relay_port, slug, event_path, body, mark), deadline) == SendResult::sent) {
         answer = read_answer_head(socket, deadline);
     }
     close_socket(socket);

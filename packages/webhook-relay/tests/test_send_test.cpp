@@ -50,6 +50,32 @@ TEST(TestSend, ReachesTheGameByteForByteAndIsRecordedAsATest) {
     EXPECT_EQ(game.received()[2].body, "{\"n\":2}");
 }
 
+TEST(TestSend, ACloudWebhookReachesTheGameAsAnyOtherAndIsRecordedAsCloudNotTest) {
+    LoopbackGame game({.status = 200});
+    const auto relay = start_test_relay();
+    ASSERT_EQ(register_over_http(relay.port, "goo-arena", game.port()), 200);
+
+    const std::string body = "{\"tip\": 5, \"from\": \"Zo\\u00eb\"}";
+    const auto sent = relay.handle.send_cloud("goo-arena", "tip?currency=eur", body);
+    ASSERT_EQ(sent.outcome, TestSendOutcome::answered);
+    EXPECT_EQ(sent.answered, 200u);
+    const auto received = game.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "/webhook/tip?currency=eur");
+    EXPECT_EQ(received[0].body, body);
+    for (const auto& [name, value] : received[0].headers) {
+        EXPECT_NE(name, webhook_relay::CLOUD_MARK_HEADER) << "the mark is the relay's, not the game's";
+    }
+
+    ASSERT_EQ(relay.handle.send_test("goo-arena", "tip", "{}").answered, 200u);
+    const auto deliveries = relay.handle.recent_activity().deliveries;
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_TRUE(deliveries[1].cloud);
+    EXPECT_FALSE(deliveries[1].test);
+    EXPECT_FALSE(deliveries[0].cloud);
+    EXPECT_TRUE(deliveries[0].test);
+}
+
 TEST(TestSend, RefusesNamesOutsideThePlainRulesWithoutSendingAnything) {
     LoopbackGame game({.status = 200});
     const auto relay = start_test_relay();

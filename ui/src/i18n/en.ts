@@ -209,6 +209,31 @@ export const en = {
     speedLimitUnknown: "Couldn't read the current limit.",
     speedLimitOff: 'Downloads are not limited.',
     speedLimitOn: (speed: string) => `Downloads are limited to ${speed} MB/s.`,
+    cloud: {
+      heading: 'Cloud webhooks',
+      intro:
+        'A private address on the internet for services that cannot reach this computer. While you are signed in and the launcher runs, what arrives there goes to your running game.',
+      signedOut: 'Sign in to get your address.',
+      none: 'You have no address yet.',
+      shownOnce:
+        'For your safety the address is shown only when it is made. If you need it again, make a new one and give it to your services.',
+      newAddress: 'New address',
+      oldStops: 'The old address stops working at once.',
+      newAddressFailed: "Couldn't make a new address. Try again.",
+      pathHint: 'Add the game and the event: <game>/<event>',
+      copy: 'Copy',
+      copied: 'Copied',
+      dropped: (count: number) => `${count} events were dropped because too many were waiting.`,
+      signed: 'Requests must be signed with your secret.',
+      unsigned: 'Requests need no signature. Add a secret if your service signs them.',
+      secret: 'Secret',
+      header: 'Signature header',
+      format: 'Signature format',
+      saveSecret: 'Save secret',
+      removeSecret: 'Remove secret',
+      secretTooShort: (length: number) => `The secret needs at least ${length} characters.`,
+      secretSaveFailed: "Couldn't save the secret. Try again.",
+    },
     behaviourHeading: 'Behaviour',
     closeToTray: 'Close to tray',
     closeToTrayHint: 'The close button hides the window; the launcher keeps relaying webhooks from the tray.',
@@ -256,6 +281,11 @@ export const en = {
     minutesAgo: (count: number) => `${count} min ago`,
     hoursAgo: (count: number) => `${count} h ago`,
     testBadge: 'Test',
+    cloudBadge: 'Cloud',
+    // The token is the address's secret: the path is shown without it.
+    cloudPath: (slug: string, event: string) => `/hooks/…/${slug}/${event}`,
+    cloudWaiting: (count: number, game: string) =>
+      `${count} cloud webhook${count === 1 ? '' : 's'} waiting until ${game} runs`,
     testEvent: {
       open: 'Send test event',
       close: 'Close test event',

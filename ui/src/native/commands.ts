@@ -41,6 +41,8 @@ export interface DeliveryRecord {
   tookMs: number;
   /** Sent from this page as a test, a replay or a soundcheck. */
   test: boolean;
+  /** Carried from the streamer's cloud address on the backend. */
+  cloud: boolean;
   /** Its body is still held in memory and can be sent again. */
   bodyKept: boolean;
 }
@@ -140,6 +142,8 @@ export interface Commands {
   relay_activity: { args: Record<string, never>; result: RelayActivity };
   relay_send_test: { args: { slug: string; event: string; body: string }; result: TestSendAnswer };
   relay_replay: { args: { id: number }; result: TestSendAnswer };
+  /** A webhook from the streamer's cloud address, through the relay's own route and marked as such. */
+  deliver_cloud_webhook: { args: { slug: string; event: string; body: string }; result: TestSendAnswer };
   relay_kept_body: { args: { id: number }; result: KeptWebhook };
   relay_forget_bodies: { args: Record<string, never>; result: null };
   'app.version': { args: Record<string, never>; result: string };

@@ -46,6 +46,9 @@ struct DeliveryRecord {
     std::chrono::microseconds took{0};
     // Its sender marked it with TEST_MARK_HEADER: a rehearsal, not a viewer.
     bool test = false;
+    // Marked with CLOUD_MARK_HEADER: carried by the launcher from the streamer's
+    // address on the backend.
+    bool cloud = false;
     // Its body is still held and can be sent again.
     bool body_kept = false;
 };
@@ -84,6 +87,10 @@ inline constexpr std::size_t KEPT_BODY_LIMIT = 64 * 1024;
 // the record. It changes nothing of the delivery: the game gets the same
 // POST as for any other webhook.
 inline constexpr std::string_view TEST_MARK_HEADER = "X-Relay-Test";
+
+// Likewise ("X-Relay-Cloud: 1") for a webhook the launcher carries from the
+// streamer's address on the backend; the delivery is the same.
+inline constexpr std::string_view CLOUD_MARK_HEADER = "X-Relay-Cloud";
 
 // A kept webhook, as its sender addressed it.
 struct KeptWebhook {
@@ -143,6 +150,9 @@ public:
     // `is_plain_event_path`). Blocks until the relay answers, for at most a
     // few seconds.
     TestSend send_test(std::string_view slug, std::string_view event_path, std::string_view body) const;
+
+    // The same, marked as carried from the cloud instead of as a test.
+    TestSend send_cloud(std::string_view slug, std::string_view event_path, std::string_view body) const;
 
 private:
     std::shared_ptr<GameRegistry> registry_;

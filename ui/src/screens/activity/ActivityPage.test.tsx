@@ -5,6 +5,10 @@ import { fakeLauncher } from '../../testing/fakeLauncher';
 import { ActivityPage } from './ActivityPage';
 import { relativeTime } from './relativeTime';
 
+// The backend's waiting cloud webhooks, as its subscription would answer.
+const cloud = vi.hoisted(() => ({ waiting: [] as { id: string; slug: string; eventPath: string }[] }));
+vi.mock('../../cloud/waitingCloudEvents', () => ({ useWaitingCloudEvents: () => cloud.waiting }));
+
 const now = Date.UTC(2026, 11, 17, 6, 0, 0);
 
 function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
@@ -19,6 +23,7 @@ function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
     gameStatus: 204,
     tookMs: 1.25,
     test: false,
+    cloud: false,
     bodyKept: false,
     ...overrides,
   };
@@ -93,6 +98,46 @@ describe('activity page', () => {
     // Relative times move on without any event.
     act(() => vi.advanceTimersByTime(60_000));
     expect(within(rows[1]).getByText('1 min ago')).toBeInTheDocument();
+  });
+
+  test('a cloud delivery is marked as such, with its address path but without the token', async () => {
+    const answer: RelayActivity = {
+      recorded: 2,
+      deliveries: [delivery({ id: 2, cloud: true, event: 'tip' }), delivery({ id: 1, test: true })],
+      games: [],
+    };
+    fakeLauncher({ relay_activity: () => answer });
+    render(<ActivityPage />);
+    const log = await screen.findByRole('log', { name: 'Latest webhooks' });
+    const [cloud, test] = within(log).getAllByRole('listitem');
+    expect(cloud).toHaveAttribute('data-cloud', 'true');
+    expect(within(cloud).getByText('Cloud')).toBeInTheDocument();
+    expect(within(cloud).getByText('/hooks/…/keyjam/tip')).toBeInTheDocument();
+    expect(within(cloud).queryByText('Test')).toBeNull();
+    expect(test).not.toHaveAttribute('data-cloud');
+    expect(within(test).queryByText('Cloud')).toBeNull();
+  });
+
+  test('cloud webhooks waiting for a game that is not running are told, per game', async () => {
+    cloud.waiting = [
+      { id: '1', slug: 'crowd-quiz', eventPath: 'vote' },
+      { id: '2', slug: 'keyjam', eventPath: 'tip' },
+      { id: '3', slug: 'crowd-quiz', eventPath: 'vote' },
+    ];
+    fakeLauncher({
+      relay_activity: () => ({
+        ...nothing,
+        games: [{ slug: 'keyjam', registeredAt: now, lastRenewal: now, delivered: 0, failed: 0 }],
+      }),
+    });
+    render(<ActivityPage />);
+    const note = await screen.findByRole('list', { name: 'Cloud' });
+    expect(
+      within(note)
+        .getAllByRole('listitem')
+        .map((item) => item.textContent),
+    ).toEqual(['2 cloud webhooks waiting until crowd-quiz runs']);
+    cloud.waiting = [];
   });
 
   test('an older snapshot answering late does not replace a newer one', async () => {

@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { texts } from '../../i18n/texts';
 import { logFailure } from '../../native/bridge';
 import { invoke } from '../../native/commands';
+import { CloudWaiting } from './CloudWaiting';
 import { CopyAddress } from './CopyAddress';
 import { DeliveryFilterBar } from './DeliveryFilterBar';
 import { filterDeliveries, gamesIn, noFilter } from './deliveryFilter';
@@ -26,6 +27,7 @@ export function ActivityPage() {
     <div className="page activity">
       <h1 className="page-title">{texts.activity.title}</h1>
       <p className="page-subtitle">{texts.activity.subtitle}</p>
+      <CloudWaiting running={activity?.games.map((game) => game.slug) ?? []} />
 
       {empty ? (
         <section className="page-panel activity-empty" aria-labelledby="activity-empty-title">

@@ -65,7 +65,12 @@ export function DeliveryRow({ delivery, now }: { delivery: DeliveryRecord; now: 
   };
 
   return (
-    <li className="activity-delivery" data-outcome={delivery.outcome} data-test={delivery.test || undefined}>
+    <li
+      className="activity-delivery"
+      data-outcome={delivery.outcome}
+      data-test={delivery.test || undefined}
+      data-cloud={delivery.cloud || undefined}
+    >
       <span className="activity-outcome">
         <span className="activity-outcome-dot" aria-hidden="true" />
         {t.outcomes[delivery.outcome]}
@@ -75,6 +80,12 @@ export function DeliveryRow({ delivery, now }: { delivery: DeliveryRecord; now: 
         <span className="activity-target-game">{name}</span>
         {delivery.event && <span className="activity-target-event">{delivery.event}</span>}
         {delivery.test && <span className="activity-test-badge">{t.testBadge}</span>}
+        {delivery.cloud && (
+          <>
+            <span className="activity-test-badge activity-cloud-badge">{t.cloudBadge}</span>
+            <code className="activity-cloud-path">{t.cloudPath(delivery.slug, delivery.event)}</code>
+          </>
+        )}
       </span>
       <span className="activity-details">{details.join(' · ')}</span>
       <time className="activity-when" dateTime={new Date(delivery.at).toISOString()}>

@@ -10,6 +10,8 @@ import { Soundcheck, verdictText } from './Soundcheck';
 import { runSoundcheck, verdictState, type SoundcheckResult } from './soundcheck';
 import { TestEventForm } from './TestEventForm';
 
+vi.mock('../../cloud/waitingCloudEvents', () => ({ useWaitingCloudEvents: () => [] }));
+
 function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
   return {
     id: 1,
@@ -22,6 +24,7 @@ function delivery(overrides: Partial<DeliveryRecord>): DeliveryRecord {
     gameStatus: 200,
     tookMs: 1,
     test: false,
+    cloud: false,
     bodyKept: true,
     ...overrides,
   };

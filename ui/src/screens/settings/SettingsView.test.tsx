@@ -16,6 +16,7 @@ const fake = vi.hoisted(() => ({
 vi.mock('../../backend/session', () => ({ useSignInSession: () => ({ session: fake.session, pending: false }) }));
 vi.mock('../../backend/authOperations', () => ({ signOut: fake.signOut }));
 vi.mock('../../catalogue/devTester', () => ({ useDevTester: () => fake.devTester }));
+vi.mock('./cloudWebhooks', () => ({ useCloudWebhooks: () => ({ address: undefined }), signatureFormats: [] }));
 vi.mock('../../telemetry/telemetry', () => ({ report: vi.fn(), backendAuthHolds: () => false }));
 
 const handle = { rid: 1, version: '2.0.0', currentVersion: '1.0.0' };
@@ -149,6 +150,7 @@ test('the download speed limit sits between the account and the updates, read wh
   await act(async () => {});
   expect(screen.getAllByRole('heading', { level: 2 }).map((heading) => heading.textContent)).toEqual([
     'Account',
+    'Cloud webhooks',
     'Downloads',
     'Behaviour',
     'Updates',

@@ -2,6 +2,7 @@ import { texts } from '../../i18n/texts';
 import { RegionBoundary } from '../shell/RegionBoundary';
 import { AccountPanel } from './AccountPanel';
 import { BehaviourPanel } from './BehaviourPanel';
+import { CloudWebhooksPanel } from './CloudWebhooksPanel';
 import { DownloadsPanel } from './DownloadsPanel';
 import { UpdatesPanel } from './UpdatesPanel';
 import './settings.css';
@@ -13,6 +14,9 @@ export function SettingsView() {
       <p className="page-subtitle">{texts.settings.subtitle}</p>
       <RegionBoundary region="settings">
         <AccountPanel />
+      </RegionBoundary>
+      <RegionBoundary region="settings">
+        <CloudWebhooksPanel />
       </RegionBoundary>
       <RegionBoundary region="settings">
         <DownloadsPanel />
