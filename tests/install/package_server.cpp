@@ -113,11 +113,13 @@ bool PackageServer::send_body(int client, const std::string& body, std::size_t f
             if (hold_at_ == at) return false;  // the client left while held
         }
         std::size_t end = std::min({to, at + piece, hold > at ? hold : to});
-        if (!send_all(client, std::string_view(body).substr(at, end - at))) return false;
+        // Counted before it goes out: the client may have the last piece, and
+        // be done, before send() returns here.
         {
             std::lock_guard lock(lock_);
             sent_ += end - at;
         }
+        if (!send_all(client, std::string_view(body).substr(at, end - at))) return false;
         at = end;
     }
     return true;

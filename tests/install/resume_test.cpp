@@ -192,8 +192,8 @@ TEST(ResumedDownload, EveryBreakEndsInTheWholePackageOrTheStatedFailure) {
                                           ? row.connections.front().stop_at
                                           : versions[static_cast<std::size_t>(row.expected_version)].size();
             // A resumed download re-sends nothing; one that starts over re-sends
-            // what the broken try carried, which the fixture may count short when
-            // the close cuts its last piece (seen under wine).
+            // at most what the broken try was handed (the close may cut its last
+            // piece short, as seen under wine).
             if (*row.resent == 0) {
                 EXPECT_EQ(sent - whole, 0u);
             } else {
