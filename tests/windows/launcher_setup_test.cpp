@@ -232,6 +232,10 @@ TEST_F(LauncherSetup, UninstallingAsksWhetherTheProgramsAndTheDataGoToo) {
         if (!row.data_kept) EXPECT_TRUE(data.none_there());
         // Nothing of ours is left in the install folder or the registry.
         EXPECT_FALSE(fs::exists(dir)) << "the install folder is left";
+        // The uninstaller (a copy of itself in the temporary folder) deletes
+        // its entry after the folder: give it the moments it takes.
+        for (int i = 0; i < 300 && uninstall_entry_exists(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(uninstall_entry_exists());
         data.remove();
     }
