@@ -1,13 +1,18 @@
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/startup.hpp"
 #include "platform/autostart.hpp"
+#include "shell/later_start.hpp"
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     zandori::shell::Options options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--automation") options.automation = true;
-        if (argv[i] == zandori::platform::started_by_system_argument) options.started_by_system = true;
+    for (const auto& argument : arguments) {
+        if (argument == "--automation") options.automation = true;
+        if (argument == zandori::platform::started_by_system_argument) options.started_by_system = true;
     }
-    return zandori::app::start(options);
+    options.links = zandori::shell::read_later_start(arguments).links;
+    return zandori::app::start(options, arguments);
 }

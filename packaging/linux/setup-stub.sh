@@ -16,11 +16,15 @@
 # runnable. $BIN/zandori links to $ROOT/current/zandori.
 #   ROOT = $ZANDORI_INSTALL_ROOT, or ${XDG_DATA_HOME:-$HOME/.local/share}/zandori-launcher
 #   BIN  = $ZANDORI_BIN_DIR, or $HOME/.local/bin
+# The desktop entry, which also makes the launcher the handler of zandori://
+# links, goes to $APPS/zandori.desktop:
+#   APPS = $ZANDORI_APPLICATIONS_DIR, or ${XDG_DATA_HOME:-$HOME/.local/share}/applications
 set -eu
 
 VERSION='@VERSION@'
 ROOT="${ZANDORI_INSTALL_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/zandori-launcher}"
 BIN="${ZANDORI_BIN_DIR:-$HOME/.local/bin}"
+APPS="${ZANDORI_APPLICATIONS_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/applications}"
 WAIT_SECONDS="${ZANDORI_SETUP_WAIT_SECONDS:-60}"
 
 quiet=0
@@ -53,9 +57,8 @@ launcher_running() {
 }
 
 if [ "$update" = 1 ]; then
-    # The old launcher ends right after starting us. Another copy may keep
-    # running (there is no single-instance guard); its files stay in place,
-    # so after the wait the install goes ahead anyway.
+    # The old launcher ends right after starting us; should it hang, its
+    # files stay in place, so after the wait the install goes ahead anyway.
     waited=0
     while launcher_running && [ "$waited" -lt "$((WAIT_SECONDS * 10))" ]; do
         sleep 0.1
@@ -92,6 +95,32 @@ for old in "$ROOT"/versions/*; do
 done
 mkdir -p "$BIN" && ln -sfn "$ROOT/current/zandori" "$BIN/zandori" || say "could not link $BIN/zandori"
 say "installed $VERSION"
+
+# The menu entry, and with it zandori:// links: the link is passed as %u.
+# The path is quoted only where it has to be: simple handlers (xdg-open
+# without a desktop) take the first word of Exec as it stands.
+launcher_exec="$ROOT/current/zandori"
+case "$launcher_exec" in *[[:space:]\"\`\$\\]*) launcher_exec="\"$launcher_exec\"" ;; esac
+if mkdir -p "$APPS" && cat > "$APPS/.zandori.desktop-$$" <<EOF_DESKTOP && mv -f "$APPS/.zandori.desktop-$$" "$APPS/zandori.desktop"; then
+[Desktop Entry]
+Type=Application
+Name=Zandori
+Comment=Install, update and start your stream tools and games
+Exec=$launcher_exec %u
+Terminal=false
+Categories=Game;Video;
+StartupWMClass=zandori
+MimeType=x-scheme-handler/zandori;
+EOF_DESKTOP
+    # Only an entry in the desktop's own folder can be the default handler.
+    if [ -z "${ZANDORI_APPLICATIONS_DIR:-}" ] && command -v xdg-mime > /dev/null 2>&1; then
+        xdg-mime default zandori.desktop x-scheme-handler/zandori || say "could not register the zandori:// handler"
+    fi
+    if command -v update-desktop-database > /dev/null 2>&1; then update-desktop-database "$APPS" 2>/dev/null || true; fi
+else
+    rm -f "$APPS/.zandori.desktop-$$"
+    say "could not write $APPS/zandori.desktop"
+fi
 
 # The self-updater wrote us into a private folder of our own; nothing else
 # removes it.

@@ -53,6 +53,8 @@ SetCompressor /SOLID lzma
 ; The runtime's client ID, under which its installer records the version (pv).
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zandori"
+; zandori:// links: the system starts the launcher with the link as its argument.
+!define LINK_CLASS_KEY "Software\Classes\zandori"
 ; The launcher's own folders (its application identifier): the installed
 ; programs and the registry of them in the roaming one, logs and the web
 ; view's storage in the local one.
@@ -224,6 +226,10 @@ Section "Zandori"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${WEBSITE}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${WEBSITE}"
 !endif
+  WriteRegStr HKCU "${LINK_CLASS_KEY}" "" "URL:Zandori link"
+  WriteRegStr HKCU "${LINK_CLASS_KEY}" "URL Protocol" ""
+  WriteRegStr HKCU "${LINK_CLASS_KEY}\DefaultIcon" "" '"$INSTDIR\zandori.exe",0'
+  WriteRegStr HKCU "${LINK_CLASS_KEY}\shell\open\command" "" '"$INSTDIR\zandori.exe" "%1"'
   ; What was installed, in KB, for Apps and Features.
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
@@ -330,4 +336,5 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Zandori.lnk"
   Delete "$DESKTOP\Zandori.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${LINK_CLASS_KEY}"
 SectionEnd

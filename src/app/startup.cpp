@@ -1,6 +1,8 @@
 #include "app/startup.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <optional>
 
@@ -8,6 +10,7 @@
 
 #include "app/setup_step.hpp"
 #include "base/config.hpp"
+#include "base/launcher_link.hpp"
 #include "base/folders.hpp"
 #include "commands/app.hpp"
 #include "commands/download_commands.hpp"
@@ -19,8 +22,10 @@
 #include "install/download_control.hpp"
 #include "install/program_claims.hpp"
 #include "logging/log.hpp"
+#include "platform/autostart.hpp"
 #include "platform/platform.hpp"
 #include "platform/self_process.hpp"
+#include "platform/single_instance.hpp"
 
 namespace zandori::app {
 
@@ -72,9 +77,31 @@ void tighten_earlier_data() {
     }
 }
 
+// One launcher per data folder, which for a user is one launcher: what it
+// guards (downloads, staging, the record of installs) lives there. The
+// folder's path goes into the name as a hash, so that the name stays short.
+Result<std::string> instance_name() {
+    auto data = app_data_dir();
+    if (!data) return Error{data.error()};
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : data->generic_u8string()) hash = (hash ^ c) * 0x100000001b3ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(config::app_identifier) + "-" + hex;
+}
+
+// Only what the running launcher acts on crosses over.
+std::vector<std::string> handed_arguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> handed;
+    for (const auto& argument : arguments) {
+        if (argument == platform::started_by_system_argument || looks_like_link(argument)) handed.push_back(argument);
+    }
+    return handed;
+}
+
 }  // namespace
 
-int start(const shell::Options& options) {
+int start(shell::Options options, const std::vector<std::string>& arguments) {
     shell::WindowConfig window;
     std::span<const embedded::File> files;
     auto built = platform::run_on_thread_with_stack(configuration_stack_bytes, [&] {
@@ -83,6 +110,17 @@ int start(const shell::Options& options) {
         files = embedded::files();
     });
     if (!built) return fatal("error while running application: " + built.error());
+
+    // Before anything touches the app's files: a second launcher's recovery
+    // would delete what the running one is downloading and staging, and its
+    // log start could cut the running one's log.
+    auto name = instance_name();
+    if (!name) return fatal("error while running application: " + name.error());
+    auto claim = platform::claim_instance(*name, handed_arguments(arguments));
+    if (!claim) return fatal("error while running application: " + claim.error());
+    if (std::holds_alternative<platform::HandedOver>(*claim)) return 0;
+    auto instance = std::move(std::get<std::unique_ptr<platform::InstanceGuard>>(*claim));
+    options.instance = instance.get();
 
     if (auto made = make_data_private(); !made) return fatal("error while running application: " + made.error());
     auto logger = logging::open_launcher_logs();
@@ -110,7 +148,8 @@ int start(const shell::Options& options) {
         [&](SharedState& state, commands::CommandTable& commands, EventEmitter& events,
             const commands::EndRun& end_run) -> Result<void> {
             // process.exit needs the window's way out, which exists only now.
-            commands::register_process_control(commands, end_run);
+            // The fresh launcher must find the lock free, not hand over to this one.
+            commands::register_process_control(commands, end_run, [&instance] { instance.reset(); });
             auto done = setup_step(state, commands, events);
             if (!done) setup_failure = done.error();
             relay = state.relay;

@@ -11,6 +11,8 @@ namespace zandori::commands {
 using EndRun = std::function<void(int exit_code)>;
 
 // Process control: process.exit {code?} and process.restart.
-void register_process_control(CommandTable& table, EndRun end_run);
+// `before_restart` runs just before the fresh launcher is started: it lets go
+// of what only one launcher may hold, which the fresh one takes over.
+void register_process_control(CommandTable& table, EndRun end_run, std::function<void()> before_restart = {});
 
 }  // namespace zandori::commands

@@ -16,6 +16,8 @@
 #include "shell/close_to_tray.hpp"
 #include "shell/dispatch.hpp"
 #include "shell/follow_navigation.hpp"
+#include "shell/later_start.hpp"
+#include "shell/link_inbox.hpp"
 #include "shell/page_policy.hpp"
 #include "shell/running_workers.hpp"
 #include "shell/shell.hpp"
@@ -86,6 +88,12 @@ public:
             if (web_view_) gtk_widget_destroy(window_);
         };
         if (auto done = setup(state_, table_, *this, end_run); !done) return Error{done.error()};
+        for (const auto& link : options.links) links_.add(link, *this);
+        if (options.instance) {
+            options.instance->listen([this](Result<std::vector<std::string>> arguments) {
+                post_to_main([this, arguments = std::move(arguments)] { on_later_start(arguments); });
+            });
+        }
         gtk_main();
 
         closing();
@@ -238,6 +246,20 @@ private:
         // Shown by show_window(), unless the launcher starts in the tray.
         gtk_widget_show(no_title_bar);
         gtk_widget_show(GTK_WIDGET(web_view_));
+    }
+
+    // Another start of the launcher handed its arguments over.
+    void on_later_start(const Result<std::vector<std::string>>& arguments) {
+        if (!arguments) {
+            logging::warn("zandori::instance", arguments.error());
+            return;
+        }
+        if (!web_view_) return;
+        auto start = read_later_start(*arguments);
+        logging::info("zandori::instance",
+                      std::string("started again") + (start.show_window ? "; showing the window" : " by the system"));
+        if (start.show_window) show_window();
+        for (const auto& link : start.links) links_.add(link, *this);
     }
 
     void show_window() {
@@ -459,6 +481,7 @@ private:
                                                   last_press_.x_root, last_press_.y_root, last_press_.time);
                    }));
         close_guard_.add_command(table_);
+        links_.add_command(table_);
     }
 
     std::span<const embedded::File> files_;
@@ -469,6 +492,7 @@ private:
     WebKitWebView* web_view_ = nullptr;
     Press last_press_;
     CloseGuard close_guard_;
+    LinkInbox links_;
     std::optional<WindowBehaviour> behaviour_;
     GtkWidget* question_ = nullptr;  // "close anyway?" while it is shown
     std::string start_url_;

@@ -8,12 +8,14 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "commands/command_table.hpp"
 #include "commands/process.hpp"
 #include "commands/shared_state.hpp"
 #include "embedded/embedded_files.hpp"
+#include "platform/single_instance.hpp"
 
 namespace zandori::shell {
 
@@ -35,6 +37,11 @@ struct Options {
     // The system started the launcher as the user signed in: it waits in the
     // tray when the user keeps it there.
     bool started_by_system = false;
+    // The links the launcher was started with, opened once the page is ready.
+    std::vector<std::string> links;
+    // Later starts of the launcher hand their arguments through it; none
+    // where a shell runs without being the user's launcher.
+    platform::InstanceGuard* instance = nullptr;
 };
 
 // Runs once on the main thread after the window exists and before the page's

@@ -27,7 +27,8 @@ test('the launcher unpacked from the .deb starts and shows its interface', async
     .toString()
     .trim();
   const desktop = readFileSync(join(prefix, 'usr/share/applications/zandori.desktop'), 'utf8');
-  assert.match(desktop, /^Exec=zandori$/m);
+  assert.match(desktop, /^Exec=zandori %u$/m);
+  assert.match(desktop, /^MimeType=x-scheme-handler\/zandori;$/m);
   assert.match(desktop, /^Icon=zandori$/m);
   readFileSync(join(prefix, 'usr/share/icons/hicolor/scalable/apps/zandori.svg'));
 

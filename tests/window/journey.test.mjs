@@ -23,6 +23,7 @@ const email = 'sam@example.com';
 const home = mkdtempSync(join(tmpdir(), 'zandori-journey-'));
 process.env.ZANDORI_INSTALL_ROOT = join(home, 'root');
 process.env.ZANDORI_BIN_DIR = join(home, 'bin');
+process.env.ZANDORI_APPLICATIONS_DIR = join(home, 'applications');
 process.env.ZANDORI_LAUNCHER = join(home, 'bin/zandori');
 const { processesUnder, removeTree, startLauncher, until } = await import('./webdriver.mjs');
 const { startBackendHost } = await import('./backend_host.mjs');

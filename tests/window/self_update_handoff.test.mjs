@@ -21,6 +21,7 @@ const devKey = join(dirname(dirname(built)), 'update-dev-key/zandori-dev.key');
 // The setup programs install here, and the launcher started below is the installed one.
 process.env.ZANDORI_INSTALL_ROOT = join(home, 'root');
 process.env.ZANDORI_BIN_DIR = join(home, 'bin');
+process.env.ZANDORI_APPLICATIONS_DIR = join(home, 'applications');
 process.env.ZANDORI_E2E_REPORT = report;
 process.env.ZANDORI_LAUNCHER = join(home, 'bin/zandori');
 const { artifactsDir, removeTree, repoRoot, startLauncher, until } = await import('./webdriver.mjs');

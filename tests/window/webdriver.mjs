@@ -155,8 +155,12 @@ export async function startLauncher({
       writeFileSync(join(artifactsDir, name), Buffer.from(await call('GET', `/session/${id}/screenshot`), 'base64'));
     },
     async stop() {
+      const launcher = childrenOf(driver.pid).find((pid) => exeOf(pid) === resolve(launcherBinary));
       await call('DELETE', `/session/${id}`).catch(() => {});
       driver.kill();
+      // A launcher started next on the same data folder must find the lock
+      // free, not hand its start over to this one on its way out.
+      if (launcher) await until('the launcher to end', async () => exeOf(launcher) === null, 20000).catch(() => {});
     },
   };
 }

@@ -366,3 +366,33 @@ TEST_F(LauncherSetup, UninstallingEndsTheRunningLauncherFirstAndTakesItsStartWit
         ASSERT_FALSE(windows_fixtures::remove_when_released(dir));
     }
 }
+
+namespace {
+
+std::wstring link_class_text(const wchar_t* subkey, const wchar_t* name) {
+    wchar_t value[512];
+    DWORD size = sizeof value;
+    const std::wstring key = std::wstring(L"Software\\Classes\\zandori") + subkey;
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+        return L"(none)";
+    }
+    return value;
+}
+
+}  // namespace
+
+TEST_F(LauncherSetup, TheSetupMakesTheLauncherTheHandlerOfItsLinksAndTheUninstallerUndoesIt) {
+    const fs::path dir = root_ / "Zandori";
+    ASSERT_EQ(run_setup(built("zandori-setup-1.exe"), L"/S /D=" + dir.wstring()), 0u);
+    EXPECT_EQ(link_class_text(L"", L"URL Protocol"), L"");
+    // The link reaches the launcher as one argument, whatever it holds.
+    EXPECT_EQ(link_class_text(L"\\shell\\open\\command", nullptr),
+              L"\"" + (dir / "zandori.exe").wstring() + L"\" \"%1\"");
+    run_uninstaller(dir, L"/S", IDNO);
+    // The uninstaller's last steps come after the folder is gone.
+    for (int i = 0; i < 300 && link_class_text(L"", L"URL Protocol") != L"(none)"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(link_class_text(L"", L"URL Protocol"), L"(none)");
+    EXPECT_EQ(link_class_text(L"\\shell\\open\\command", nullptr), L"(none)");
+}

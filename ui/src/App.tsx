@@ -6,6 +6,7 @@ import { LoginDialog } from './screens/accounts/LoginDialog';
 import { StatusBanner } from './screens/banner/StatusBanner';
 import { LibraryPage } from './screens/library/LibraryPage';
 import { RailIcons } from './screens/library/RailIcons';
+import { LinkNotice } from './screens/program/LinkNotice';
 import { ProgramPage } from './screens/program/ProgramPage';
 import { SettingsView } from './screens/settings/SettingsView';
 import { LoginDialogProvider } from './screens/shell/loginDialogState';
@@ -41,6 +42,7 @@ export function App() {
               views={views}
               account={<AccountButton />}
               loginDialog={<LoginDialog />}
+              links={<LinkNotice />}
               banner={
                 <RegionBoundary region="banner" hideOnFailure>
                   <StatusBanner />

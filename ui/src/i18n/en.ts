@@ -245,6 +245,15 @@ export const en = {
     behaviourUnknown: "Couldn't read the current settings.",
     behaviourSaveFailed: "Couldn't change the setting. Try again.",
   },
+  links: {
+    refused:
+      "That link can't be opened. Zandori opens only zandori://program/<name> and zandori://launch/<name> links.",
+    unknownProgram: "That link names a program Zandori doesn't have.",
+    notInstalled: (name: string) =>
+      `${name} isn't installed, so the link can't start it. Install it on its page first.`,
+    launchFailed: (name: string) => `${name} couldn't be started from the link. Try Play on its page.`,
+    dismiss: 'Dismiss',
+  },
   banner: {
     dismiss: 'Dismiss',
     offline: 'Offline - installed programs still start',

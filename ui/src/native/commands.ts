@@ -116,6 +116,9 @@ export interface Playtime {
   last_played: number;
 }
 
+/** A link handed to the launcher, as the native side read it; a refused one is not repeated. */
+export type TakenLink = { action: 'program' | 'launch'; slug: string } | { refused: true };
+
 /** Every native operation the interface calls, with its arguments and answer. */
 export interface Commands {
   tool_installed_version: { args: { slug: string }; result: string | null };
@@ -152,6 +155,8 @@ export interface Commands {
   'window.destroy': { args: Record<string, never>; result: null };
   'window.start_dragging': { args: Record<string, never>; result: null };
   'window.set_close_guard': { args: { enabled: boolean }; result: null };
+  /** The links that arrived since the last call, oldest first. */
+  'window.take_links': { args: Record<string, never>; result: TakenLink[] };
   'window.behaviour': { args: Record<string, never>; result: WindowBehaviour };
   'window.set_behaviour': { args: { setting: BehaviourSetting; on: boolean }; result: WindowBehaviour };
   'opener.open_url': { args: { url: string }; result: null };
@@ -172,6 +177,8 @@ export interface Events {
   'install-progress': InstallProgress;
   'close-requested': Record<string, never>;
   'relay-activity': Record<string, never>;
+  /** Links wait for `window.take_links`. */
+  'links-waiting': Record<string, never>;
 }
 
 /** Outside the launcher the call is skipped and resolves undefined. */

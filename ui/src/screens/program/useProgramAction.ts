@@ -3,12 +3,12 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAccount } from '../../backend/account';
 import { backendReadLimitMs, withinTimeLimit } from '../../backend/timeLimit';
 import { invoke } from '../../native/commands';
-import { minimizeIfChosenOnGameStart } from '../../native/window';
 import { report } from '../../telemetry/telemetry';
 import { trackProgramChange } from '../../update/programChanges';
 import { useLoginDialog } from '../shell/loginDialogState';
 import type { BusyPhase } from './actionLabel';
 import { askInstalledVersion } from './installedVersion';
+import { launchProgram } from './launchProgram';
 import { readInstallTarget } from './installTarget';
 import { runAction, runRepair, runUninstall, type ActionDeps } from './pressAction';
 
@@ -20,11 +20,7 @@ const deps: Omit<ActionDeps, 'backendAuth'> = {
   // install is still running joins it (same arguments) or is refused (others,
   // or an uninstall of it).
   install: (args) => trackProgramChange(() => invoke('install_tool', args)),
-  launch: async (slug) => {
-    const launched = await invoke('launch_tool', { slug });
-    minimizeIfChosenOnGameStart();
-    return launched;
-  },
+  launch: launchProgram,
   uninstall: (slug) => trackProgramChange(() => invoke('uninstall_tool', { slug })),
   report,
 };

@@ -18,9 +18,11 @@ export interface Slots {
   banner?: ReactNode;
   railIcons?: ReactNode;
   loginDialog?: ReactNode;
+  /** Follows the links handed to the launcher once the views are up. */
+  links?: ReactNode;
 }
 
-function Body({ views, railIcons }: Pick<Slots, 'views' | 'railIcons'>) {
+function Body({ views, railIcons, links }: Pick<Slots, 'views' | 'railIcons' | 'links'>) {
   const { pending } = useSignInSession();
   if (pending) {
     return (
@@ -32,12 +34,13 @@ function Body({ views, railIcons }: Pick<Slots, 'views' | 'railIcons'>) {
   return (
     <div className="body">
       <Rail icons={railIcons} />
+      {links}
       <MainArea views={views} />
     </div>
   );
 }
 
-export function Shell({ views, account, banner, railIcons, loginDialog }: Slots) {
+export function Shell({ views, account, banner, railIcons, loginDialog, links }: Slots) {
   const guard = useCloseGuard();
   const update = useUpdater();
   const login = useLoginDialog();
@@ -48,7 +51,7 @@ export function Shell({ views, account, banner, railIcons, loginDialog }: Slots)
       <TitleBar account={account} />
       {banner}
       <BootGate update={update}>
-        <Body views={views} railIcons={railIcons} />
+        <Body views={views} railIcons={railIcons} links={links} />
       </BootGate>
       {login.open && loginDialog}
     </div>
