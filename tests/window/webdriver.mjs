@@ -179,18 +179,24 @@ export async function until(what, probe, timeoutMs = 60000) {
 }
 
 // Processes whose executables lie under `folder` (started programs, installed
-// launchers): found by what they run, never by name.
+// launchers): found by what they run, never by name. A process forked by one
+// of them is left out: until it execs it shows its parent's file (a game's
+// toolkit forks to look for a session bus as it starts), and it is no second
+// program.
 export function processesUnder(folder) {
-  const pids = [];
+  const found = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readlinkSync(`/proc/${entry}/exe`).startsWith(folder)) pids.push(Number(entry));
+      if (!readlinkSync(`/proc/${entry}/exe`).startsWith(folder)) continue;
+      // The parent's pid follows the command name, which ends at the last ')'.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      found.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch {
       // gone, or not ours to read
     }
   }
-  return pids;
+  return [...found].filter(([, parent]) => !found.has(parent)).map(([pid]) => pid);
 }
 
 export function exeOf(pid) {
