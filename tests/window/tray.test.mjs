@@ -110,6 +110,12 @@ test('with a status-notifier host: close hides to the tray, webhooks still arriv
   await toggle(launcher, 'Start with the system');
   await until('the autostart entry', async () => existsSync(entry));
   assert.match(readFileSync(entry, 'utf8'), new RegExp(`^Exec="${resolve(launcherBinary)}" --started-by-system$`, 'm'));
+  // The entry is written before the page hears back; a click while the box
+  // still waits for the answer is not taken.
+  await until('start with the system on', async () => {
+    const now = await choice(launcher, 'Start with the system');
+    return now?.checked && now.enabled;
+  });
   await toggle(launcher, 'Start with the system');
   await until('the autostart entry to go', async () => !existsSync(entry));
 
